@@ -1,0 +1,99 @@
+// quintara: the game in a desktop window, or headless under automation.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "apps/host/Host.h"
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+
+#if __has_include("engine/platform/Window.h")
+#include "engine/platform/Window.h"
+#define QUINTARA_HAS_WINDOW 1
+#endif
+#if __has_include("engine/render/Offscreen.h")
+#include "engine/render/Offscreen.h"
+#define QUINTARA_HAS_OFFSCREEN 1
+#endif
+
+namespace {
+
+int runAutomation(host::Host& h) {
+    std::string line;
+    while (!h.driver().quitRequested() && std::getline(std::cin, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        std::string reply = h.driver().handleLine(line);
+        std::fwrite(reply.data(), 1, reply.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Quintara: five in a row with cards and chips"};
+    host::Options o;
+    std::string screen = "1136x640";
+    uint64_t seed = 0;
+    app.add_flag("--headless", o.headless, "Run without a window");
+    app.add_flag("--automation", o.automation, "Take JSON commands on standard input (needs --headless)");
+    auto* seedOpt = app.add_option("--seed", seed, "Seed the random source: same seed, same deals");
+    app.add_option("--data-dir", o.dataDir, "Writable folder for settings, counters and pictures");
+    app.add_option("--assets", o.assetDir, "Folder of the generated assets");
+    app.add_option("--screen", screen, "Screen size in pixels, WxH");
+    app.add_option("--device-language", o.deviceLanguage, "Language the device reports (en, ar)");
+    app.add_option("--services", o.services, "Java side: scripted")->check(CLI::IsMember({"scripted", "embedded", "server"}));
+    app.add_option("--renderer", o.renderer, "window, offscreen or none")->check(CLI::IsMember({"window", "offscreen", "none"}));
+    CLI11_PARSE(app, argc, argv);
+
+    if (seedOpt->count()) o.seed = seed;
+    if (!host::parseScreen(screen, o.screenWidth, o.screenHeight)) {
+        std::fprintf(stderr, "quintara: --screen wants WxH with each side from 64 to 8192, for example 1136x640\n");
+        return 2;
+    }
+    if (o.automation && !o.headless) {
+        std::fprintf(stderr, "quintara: --automation runs headless; add --headless\n");
+        return 2;
+    }
+    if (o.renderer.empty()) o.renderer = o.headless ? "none" : "window";
+    if (o.headless && o.renderer == "window") {
+        std::fprintf(stderr, "quintara: --headless draws no window; use --renderer offscreen or none\n");
+        return 2;
+    }
+
+    host::Host h;
+    std::string error;
+    if (!h.configure(o, error)) {
+        std::fprintf(stderr, "quintara: %s\n", error.c_str());
+        return 2;
+    }
+
+    if (o.renderer == "window") {
+#ifdef QUINTARA_HAS_WINDOW
+        qe::WindowOptions wo;
+        wo.width = o.screenWidth;
+        wo.height = o.screenHeight;
+        wo.title = "Quintara";
+        return qe::runWindowLoop(wo, [&h] { h.launch(); });
+#else
+        std::fprintf(stderr, "quintara: this build has no window yet; run with --headless --automation\n");
+        return 2;
+#endif
+    }
+    if (o.renderer == "offscreen") {
+#ifdef QUINTARA_HAS_OFFSCREEN
+        h.setRenderer(qe::makeOffscreenRenderer(o.screenWidth, o.screenHeight));
+#else
+        qe::log("The offscreen renderer is not in this build; screenshots are unavailable");
+#endif
+    }
+    if (!h.launch()) return 1;
+    if (o.automation) return runAutomation(h);
+    // Headless without automation: run the frame loop on the virtual clock until input ends.
+    qe::log("Running headless; send JSON commands with --automation to drive the game");
+    return runAutomation(h);
+}

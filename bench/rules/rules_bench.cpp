@@ -1,0 +1,216 @@
+// Random legal plays on the pure rules, match after match, on one core.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <optional>
+
+#include "core/rules/rules.h"
+
+namespace {
+std::int64_t allocations = 0;  // counted by the replacement operator new below
+}  // namespace
+
+// GCC takes the malloc/free pair of a replaced operator new/delete for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
+using namespace quintara::rules;
+
+// A small fast generator (xorshift32) behind the same random-source type the game passes.
+struct XorShift {
+    std::uint32_t state;
+    std::uint32_t operator()() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+};
+
+// One offline-shaped match between chips 1 and 2, restarted when it ends. Nothing in a
+// play allocates: the board is a fixed array, the deck and hands keep their capacity.
+class BenchMatch {
+  public:
+    explicit BenchMatch(const RandomSource& random)
+        : random_(random),
+          freshBoard_(*BoardState::fromNames(classicBoardCards())),
+          freshDeck_(Deck::fromNames(classicDrawPile())) {
+        for (Hand& hand : hands_) hand.reserve(kOfflineHandSize + 1);
+        restart();
+    }
+
+    // One turn of the side to move: a random playable card on a random cell that takes it.
+    // Returns false when the side had nothing to play.
+    template <typename Choose>
+    bool turn(Choose&& choose) {
+        const int chip = mover_ + 1;
+        Hand& hand = hands_[mover_];
+        const std::optional<ComputerMove> move = choose(board_, hand, chip);
+        mover_ ^= 1;
+        if (!move) {
+            if (++passes_ >= 2) finish(false);
+            return false;
+        }
+        passes_ = 0;
+        applyPlay(board_, move->action, move->cell.x, move->cell.y, chip);
+        bool won = false;
+        if (move->action == PlayAction::PlaceChip) {
+            won = checkSequencesAt(board_, move->cell.x, move->cell.y, chip, counts_).winner != 0;
+        }
+        removeFromHand(hand, hand[move->handIndex].cardId);
+        refillHand(hand, deck_, nextCard_, random_);
+        if (won || deck_.empty()) finish(won);
+        return true;
+    }
+
+    std::int64_t wins = 0;
+    std::int64_t endsOfPile = 0;
+
+  private:
+    void finish(bool won) {
+        (won ? wins : endsOfPile) += 1;
+        restart();
+    }
+
+    void restart() {
+        board_ = freshBoard_;
+        deck_ = freshDeck_;  // copy-assignment reuses the capacity
+        for (Hand& hand : hands_) {
+            hand.clear();
+            for (int k = 0; k < kOfflineHandSize; ++k) hand.push_back(*deck_.drawRandom(random_));
+        }
+        nextCard_ = deck_.drawRandom(random_);
+        counts_ = {};
+        mover_ = 0;
+        passes_ = 0;
+    }
+
+    const RandomSource& random_;
+    const BoardState freshBoard_;
+    const Deck freshDeck_;
+    BoardState board_;
+    Deck deck_;
+    Hand hands_[2];
+    std::optional<HandCard> nextCard_;
+    SequenceCounts counts_;
+    int mover_ = 0;
+    int passes_ = 0;
+};
+
+// A uniformly random legal play: the first playable card from a random start in the hand,
+// then a random cell among its targets.
+std::optional<ComputerMove> randomLegalPlay(const BoardState& board, const Hand& hand, int chip,
+                                            const RandomSource& random) {
+    const std::size_t n = hand.size();
+    if (n == 0) return std::nullopt;
+    const std::size_t first = random() % n;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = (first + k) % n;
+        const CellSet targets = legalTargets(board, hand[i], chip);
+        const std::size_t count = targets.count();
+        if (count == 0) continue;
+        std::size_t pick = random() % count;
+        for (int index = 0; index < kCellCount; ++index) {
+            if (targets.test(static_cast<std::size_t>(index)) && pick-- == 0) {
+                const Coord cell = coordOfIndex(index);
+                return ComputerMove{i, cell, playActionFor(board, hand[i], cell.x, cell.y, chip)};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// `allocationsBefore` is taken once the match is set up, so the figure covers the plays
+// and the restarts of later matches.
+void reportRates(benchmark::State& state, std::int64_t plays, const BenchMatch& match,
+                 std::int64_t allocationsBefore) {
+    state.counters["allocs/play"] = static_cast<double>(allocations - allocationsBefore) /
+                                    static_cast<double>(std::max<std::int64_t>(1, plays));
+    state.SetItemsProcessed(plays);
+    state.counters["plays/s"] =
+        benchmark::Counter(static_cast<double>(plays), benchmark::Counter::kIsRate);
+    state.counters["matches/s"] = benchmark::Counter(
+        static_cast<double>(match.wins + match.endsOfPile), benchmark::Counter::kIsRate);
+    state.counters["won share"] =
+        static_cast<double>(match.wins) /
+        static_cast<double>(std::max<std::int64_t>(1, match.wins + match.endsOfPile));
+}
+
+void BM_RandomLegalPlays(benchmark::State& state) {
+    XorShift engine{0x9E3779B9u};
+    const RandomSource random = [&engine] { return engine(); };
+    BenchMatch match(random);
+    const std::int64_t allocationsBefore = allocations;
+    std::int64_t plays = 0;
+    for (auto _ : state) {
+        plays += match.turn([&](const BoardState& board, const Hand& hand, int chip) {
+            return randomLegalPlay(board, hand, chip, random);
+        });
+    }
+    reportRates(state, plays, match, allocationsBefore);
+}
+BENCHMARK(BM_RandomLegalPlays);
+
+// Both sides play as the computer opponent does.
+void BM_ComputerAgainstComputer(benchmark::State& state) {
+    XorShift engine{0x2545F491u};
+    const RandomSource random = [&engine] { return engine(); };
+    BenchMatch match(random);
+    const std::int64_t allocationsBefore = allocations;
+    std::int64_t plays = 0;
+    for (auto _ : state) {
+        plays += match.turn([&](const BoardState& board, const Hand& hand, int chip) {
+            return chooseComputerMove(board, hand, chip, random);
+        });
+    }
+    reportRates(state, plays, match, allocationsBefore);
+}
+BENCHMARK(BM_ComputerAgainstComputer);
+
+// The sequence check alone, at every cell of a board three-quarters full of one colour.
+void BM_SequenceCheck(benchmark::State& state) {
+    XorShift engine{12345u};
+    BoardState dense = *BoardState::fromNames(classicBoardCards());
+    for (int index = 0; index < kCellCount; ++index) {
+        const std::uint32_t r = engine();
+        dense.atIndex(index).chipOwner = static_cast<std::uint8_t>(r % 4 == 0 ? 2 : 1);
+        dense.atIndex(index).inSequence = r % 16 == 0;
+    }
+    std::int64_t checks = 0;
+    for (auto _ : state) {
+        BoardState board = dense;
+        SequenceCounts counts;
+        for (int index = 0; index < kCellCount; ++index) {
+            const Coord c = coordOfIndex(index);
+            benchmark::DoNotOptimize(checkSequencesAt(board, c.x, c.y, 1, counts));
+        }
+        checks += kCellCount;
+    }
+    state.counters["checks/s"] =
+        benchmark::Counter(static_cast<double>(checks), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SequenceCheck);
+
+}  // namespace
+
+BENCHMARK_MAIN();

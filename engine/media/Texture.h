@@ -1,0 +1,62 @@
+#pragma once
+// Textures know their size without a renderer: file pictures read their PNG header, decoded
+// images keep their pixels. Renderers attach their own handle lazily.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/base/Types.h"
+
+namespace qe {
+
+class Texture2D : public Ref {
+public:
+    // From a resolved file path; false when the file is missing or not a picture.
+    bool initWithFile(const std::string& fullPath);
+    // From encoded bytes (PNG or JPEG); decodes at once.
+    bool initWithImageData(const std::vector<uint8_t>& bytes);
+    // From raw RGBA pixels (width * height * 4 bytes).
+    bool initWithRGBA(std::vector<uint8_t> pixels, int width, int height);
+
+    int getPixelsWide() const { return width_; }
+    int getPixelsHigh() const { return height_; }
+    // Size in design points: pixels / content scale factor.
+    Size getContentSize() const;
+    const std::string& getPath() const { return path_; }
+    // Decoded RGBA pixels; decodes file pictures on first use. Empty on failure.
+    const std::vector<uint8_t>& getPixels();
+
+    // Renderer-owned handle, released with the texture.
+    void* rendererHandle = nullptr;
+    const void* rendererOwner = nullptr;
+    std::function<void(void*)> releaseHandle;
+    ~Texture2D() override;
+
+private:
+    std::string path_;
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> pixels_;
+    bool decoded_ = false;
+};
+
+class TextureCache {
+public:
+    static TextureCache& getInstance();
+    // Resolves `file` through the search paths; nullptr when there is no such picture.
+    Texture2D* addImage(const std::string& file);
+    void removeAll();
+    // Drops every renderer handle (the renderer is going away).
+    void releaseRendererHandles(const void* owner);
+
+private:
+    std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
+};
+
+// Reads width and height from a PNG file's header.
+bool readPngSize(const std::string& path, int& width, int& height);
+
+}  // namespace qe

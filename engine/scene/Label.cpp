@@ -1,0 +1,87 @@
+#include "engine/scene/Label.h"
+
+#include "engine/media/TextRenderer.h"
+
+namespace qe {
+
+void Label::initWithStyle(const std::string& text, const TextStyle& style, const Size& dim, TextHAlignment h,
+                          TextVAlignment v) {
+    setAnchorPoint({0.5f, 0.5f});
+    style_ = style;
+    vAlign_ = v;
+    hAlign_ = h;
+    style_.hAlign = static_cast<int>(h);
+    dimensions_ = dim;
+    style_.maxWidth = dim.width;
+    text_ = text;
+    relayout();
+}
+
+static Label* makeLabel(const std::string& text, const std::string& font, float size, const Size& dim,
+                        TextHAlignment h, TextVAlignment v, bool system) {
+    auto* l = new Label();
+    TextStyle st;
+    st.fontFile = font;
+    st.fontSize = size;
+    st.systemFont = system;
+    l->initWithStyle(text, st, dim, h, v);
+    l->autorelease();
+    return l;
+}
+
+Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                            const Size& dimensions, TextHAlignment h, TextVAlignment v) {
+    return makeLabel(text, fontFile, fontSize, dimensions, h, v, false);
+}
+Label* Label::createWithSystemFont(const std::string& text, const std::string& font, float fontSize,
+                                   const Size& dimensions, TextHAlignment h, TextVAlignment v) {
+    return makeLabel(text, font, fontSize, dimensions, h, v, true);
+}
+
+void Label::setString(const std::string& text) {
+    if (text == text_ && !rasterDirty_) return;
+    text_ = text;
+    relayout();
+}
+void Label::setHorizontalAlignment(TextHAlignment h) {
+    hAlign_ = h;
+    style_.hAlign = static_cast<int>(h);
+    relayout();
+}
+void Label::setDimensions(float w, float h) {
+    dimensions_ = {w, h};
+    style_.maxWidth = w;
+    relayout();
+}
+void Label::setFontSize(float s) {
+    style_.fontSize = s;
+    relayout();
+}
+
+void Label::relayout() {
+    textSize_ = textRenderer().measure(text_, style_);
+    Size box = textSize_;
+    if (dimensions_.width > 0) box.width = dimensions_.width;
+    if (dimensions_.height > 0) box.height = dimensions_.height;
+    setContentSize(box);
+    rasterDirty_ = true;
+}
+
+void Label::draw(DrawContext& ctx, const Affine& world, uint8_t opacity, Color3B color) {
+    if (text_.empty() || opacity == 0) return;
+    if (rasterDirty_) {
+        raster_ = textRenderer().rasterize(text_, style_);
+        rasterDirty_ = false;
+    }
+    if (!raster_) return;
+    Size ts = raster_->getContentSize();
+    float x = 0, y = contentSize_.height - ts.height;  // top
+    if (hAlign_ == TextHAlignment::CENTER) x = (contentSize_.width - ts.width) / 2;
+    else if (hAlign_ == TextHAlignment::RIGHT) x = contentSize_.width - ts.width;
+    if (vAlign_ == TextVAlignment::CENTER) y = (contentSize_.height - ts.height) / 2;
+    else if (vAlign_ == TextVAlignment::BOTTOM) y = 0;
+    drawQuad(ctx, raster_.get(), world, Rect(x, y, ts.width, ts.height), Rect(0, 0, 1, 1),
+             Color4B{color.r, color.g, color.b, opacity});
+}
+
+}  // namespace qe

@@ -1,0 +1,73 @@
+#include "game/app/AppShell.h"
+
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/media/Audio.h"
+#include "engine/storage/FileUtils.h"
+#include "engine/storage/KeyValueStore.h"
+#include "game/app/DeploymentSettings.h"
+#include "game/app/ScreenProfile.h"
+#include "game/core/KXSharedData.h"
+#include "game/online/KXMultiplayerBridge.h"
+#include "game/online/KXWrapper.h"
+#include "game/online/ParseX_Android.h"
+#include "game/screens/KXMainMenu.h"
+#include "game/screens/KXResouceHelper.h"
+#include "game/screens/LanguageManager.h"
+
+void AppShell::initGLContextAttrs() { attrs_ = qe::GLContextAttrs{8, 8, 8, 8, 24, 8}; }
+
+bool AppShell::applicationDidFinishLaunching() {
+    auto& director = qe::Director::getInstance();
+    ParseX_Android::shared()->setBGFalse();
+    if (!director.hasView()) {
+        qe::log("Creating view \"My Game\"");
+        director.setHasView(true);
+    }
+    KXResouceHelper::getSharedInstance();
+
+    qe::Size frame = director.getFrameSize();
+    KXSharedData* shared = KXSharedData::getSharedInstance();
+    float ratio = aspectRatio(frame.width, frame.height);
+    qe::log("Aspect_ratio = %f", ratio);
+    qe::log("Design Aspect_ratio = %f", kDesignWidth / kDesignHeight);
+
+    ScreenProfile profile = chooseScreenProfile(frame.width, frame.height);
+    if (profile.band == 0)
+        qe::log("Aspect ratio %f matches no screen band; using band %c", ratio, profile.fallbackBand);
+    director.setContentScaleFactor(profile.contentScaleFactor);
+    shared->screenScale = profile.screenScale;
+    shared->deviceProfile = profile.deviceProfile;
+
+    director.setDesignResolutionSize(kDesignWidth, kDesignHeight, qe::ResolutionPolicy::NO_BORDER);
+    qe::FileUtils::getInstance().setSearchPaths(profile.searchPaths);
+    director.setDisplayStats(false);
+    director.setAnimationInterval(1.0 / 60);
+
+    auto* bridge = KXMultiplayerBridge::shared();
+    bridge->signInClientId = DeploymentSettings::get().signInClientId;
+    bridge->leaderboardId = DeploymentSettings::get().leaderboardId;
+    bridge->authenticate(2);
+
+    if (qe::KeyValueStore::getInstance().getBoolForKey("BG_MUSIC"))
+        qe::AudioEngine::getInstance().setBackgroundMusicVolume(shared->volume);
+
+    LanguageManager::getInstance();
+    director.runWithScene(KXMainMenu::scene());
+    KXWrapper::shared()->trackEvent("APP_LAUNCH", "android", "Launch", "App Started");
+    return true;
+}
+
+void AppShell::applicationDidEnterBackground() {
+    KXWrapper::shared()->trackEvent("APP_STATE", "android", "Background", "App in background");
+    ParseX_Android::shared()->setBGTrue();
+    qe::Director::getInstance().stopAnimation();
+    qe::AudioEngine::getInstance().pauseBackgroundMusic();
+}
+
+void AppShell::applicationWillEnterForeground() {
+    KXWrapper::shared()->trackEvent("APP_STATE", "android", "Resumed", "App resumed");
+    qe::Director::getInstance().startAnimation();
+    ParseX_Android::shared()->setBGFalse();
+    qe::AudioEngine::getInstance().resumeBackgroundMusic();
+}

@@ -1,0 +1,42 @@
+#include "game/app/DeploymentSettings.h"
+
+#include <rapidjson/document.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/base/Log.h"
+#include "engine/storage/FileUtils.h"
+
+DeploymentSettings DeploymentSettings::load(const std::string& path) {
+    DeploymentSettings s;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return s;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    rapidjson::Document doc;
+    doc.Parse(ss.str().c_str());
+    if (doc.HasParseError() || !doc.IsObject()) {
+        qe::log("Settings file %s is not a JSON object; using the defaults", path.c_str());
+        return s;
+    }
+    struct Field {
+        const char* key;
+        std::string* value;
+    };
+    const Field fields[] = {{"signInClientId", &s.signInClientId},   {"leaderboardId", &s.leaderboardId},
+                            {"storePageUrl", &s.storePageUrl},       {"makerSiteUrl", &s.makerSiteUrl},
+                            {"makerFacebookUrl", &s.makerFacebookUrl}, {"makerTwitterUrl", &s.makerTwitterUrl},
+                            {"tutorialVideoUrl", &s.tutorialVideoUrl}};
+    for (const auto& f : fields) {
+        auto it = doc.FindMember(f.key);
+        if (it != doc.MemberEnd() && it->value.IsString()) *f.value = it->value.GetString();
+    }
+    return s;
+}
+
+const DeploymentSettings& DeploymentSettings::get() {
+    static const DeploymentSettings settings =
+        load(qe::FileUtils::getInstance().getWritablePath() + kFileName);
+    return settings;
+}

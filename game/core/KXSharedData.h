@@ -1,0 +1,92 @@
+#pragma once
+// The shared game state: menu choices handed to a match, the device profile, the lists the
+// Java side delivers, the content dictionaries and the persisted counters.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/media/Texture.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Sprite.h"
+#include "engine/storage/Value.h"
+
+class KXSharedData : public qe::Node {
+public:
+    static KXSharedData* getSharedInstance();
+
+    void loadData();
+    void saveData();
+    // Pieces of `text` between occurrences of `separator`; no empty last piece.
+    static std::vector<std::string> splitBeforSlash(const std::string& text, char separator);
+    std::vector<std::string> allKeysofDic(const qe::ValueMap& dictionary);
+    bool urlAlreadyexist(const std::string& url) const;
+    bool imgAlreadyexist(const std::string& key) const;
+
+    int coins = 0;
+    int score = 0;
+    int xp = 0;
+    bool bgMusicOn = false;
+    bool gamePlatformOn = false;
+    bool soundEffectsOn = false;
+    int offlineMatchesStarted = 0;
+    int onlineMatchesStarted = 0;
+    int currentTurnInRoom = 0;
+    int winCount = 0;
+    int leaderboardSkip = 0;
+    int loseCount = 0;
+    bool reopenPrivateRooms = false;
+    bool appInBackground = false;
+    int soundShopLevel = 0;
+    bool isRoomMatch = false;
+    bool roomMatchExists = false;
+    bool isMaster = false;
+    bool isRoomCreator = false;
+    bool allSynced = false;
+    bool isProRoom = false;
+    bool isEditingRoomSettings = false;
+    bool isAutoPilot = false;
+    bool reloadRoomsAfterImages = false;
+    int numberOfPlayers = 0;
+    std::vector<std::string> allInvitersData;
+    std::vector<std::string> roomOpponentIds;
+    std::vector<std::string> roomPlayerIds;
+    std::vector<qe::Texture2D*> roomPlayerTextures;
+    std::vector<std::string> roomPlayerNames;
+    std::vector<std::vector<qe::Sprite*>> roomsPlayerSprites;
+    float screenScale = 0;
+    std::string deviceProfile;
+    int tutCount = 0;
+    std::string gameMode;
+    std::string currentTurn;
+    std::string playersMode;
+    float volume = 0;
+    std::string zoomFocus;
+    std::string zoomType;
+    std::string playerName;
+    std::string opponentName;
+    std::vector<int> masterCardIndices;
+    std::string matchRoomId;
+    int matchRoomIndex = 0;
+    std::string voiceLanguage;
+    std::vector<std::string> selectedPlayers;
+    std::vector<std::string> allPlayersNameAndIds;
+    std::vector<std::string> roomBoardData;
+    std::vector<std::string> roomPlayerCards;
+    std::vector<int> removedFullHandCards;
+    int totalPlayersInRoom = 0;
+    std::vector<std::string> roomNameAndIds;
+    std::string selectedRoomId;
+    int selectedRoomIndex = 0;
+    std::unordered_map<std::string, qe::Texture2D*> imageCache;
+    qe::ValueMap cardDictionary;
+    qe::ValueMap soundsDictionary;
+    std::unordered_map<std::string, std::string> loadedUrls;
+    int soundLanguageIndex = 0;
+    std::string soundShopPath;
+    std::string soundShopCategory;
+    std::vector<std::string> purchasedVoiceMessages;
+    std::vector<qe::Sprite*> leaderboardPhotos;
+
+private:
+    KXSharedData();
+};

@@ -1,0 +1,231 @@
+#include "services/scripted/ScriptedJava.h"
+
+#include <cstdint>
+
+#include "engine/base/Log.h"
+#include "engine/jni/Jni.h"
+
+namespace services {
+namespace {
+
+constexpr size_t kMaxRecordedCalls = 10000;
+
+void writeArg(qe::JsonWriter& w, const std::string& type, const jvalue& v) {
+    if (type == "I") w.Int(v.i);
+    else if (type == "Z") w.Bool(v.z != JNI_FALSE);
+    else if (type == "F") w.Double(v.f);
+    else if (type == "D") w.Double(v.d);
+    else if (type == "J") w.Int64(v.j);
+    else if (type == "Ljava/lang/String;") {
+        auto* s = dynamic_cast<jstring>(v.l);
+        if (s) w.String(s->utf8.c_str(), static_cast<rapidjson::SizeType>(s->utf8.size()));
+        else w.Null();
+    } else if (type == "[Ljava/lang/String;") {
+        auto* a = dynamic_cast<jobjectArray>(v.l);
+        w.StartArray();
+        if (a)
+            for (auto& e : a->items) {
+                auto* s = dynamic_cast<_jstring*>(e.get());
+                if (s) w.String(s->utf8.c_str());
+                else w.Null();
+            }
+        w.EndArray();
+    } else if (type == "[I") {
+        auto* a = dynamic_cast<jintArray>(v.l);
+        w.StartArray();
+        if (a)
+            for (jint x : a->items) w.Int(x);
+        w.EndArray();
+    } else {
+        w.Null();
+    }
+}
+
+jvalue answerFor(JNIEnv* env, const std::string& returns, const std::string& json) {
+    jvalue r{};
+    r.j = 0;
+    rapidjson::Document d;
+    if (!json.empty()) d.Parse(json.c_str());
+    bool have = !json.empty() && !d.HasParseError();
+    if (returns == "Z") r.z = have && d.IsBool() && d.GetBool() ? JNI_TRUE : JNI_FALSE;
+    else if (returns == "I") r.i = have && d.IsInt() ? d.GetInt() : 0;
+    else if (returns == "F") r.f = have && d.IsNumber() ? static_cast<float>(d.GetDouble()) : 0.f;
+    else if (returns == "Ljava/lang/String;")
+        r.l = env->NewStringUTF(have && d.IsString() ? d.GetString() : "");
+    else if (returns == "[Ljava/lang/String;") {
+        size_t n = have && d.IsArray() ? d.Size() : 0;
+        jobjectArray arr = env->NewObjectArray(static_cast<jsize>(n), nullptr, nullptr);
+        for (size_t i = 0; i < n; ++i) {
+            jstring s = env->NewStringUTF(d[static_cast<rapidjson::SizeType>(i)].IsString()
+                                              ? d[static_cast<rapidjson::SizeType>(i)].GetString()
+                                              : "");
+            env->SetObjectArrayElement(arr, static_cast<jsize>(i), s);
+            env->DeleteLocalRef(s);
+        }
+        r.l = arr;
+    }
+    return r;
+}
+
+}  // namespace
+
+ScriptedJava& ScriptedJava::getInstance() {
+    static ScriptedJava* s = new ScriptedJava();
+    return *s;
+}
+
+void ScriptedJava::install() {
+    qe::jni::JavaVM::getInstance().setResolver(
+        [this](const std::string& cls, const std::string& name, const std::string& sig) -> qe::jni::StaticMethod {
+            if (missing_.count({cls, name})) return nullptr;
+            return [this, cls, name, sig](JNIEnv* env, const std::vector<jvalue>& args) -> jvalue {
+                qe::jni::MethodSignature ms = qe::jni::parseSignature(sig);
+                rapidjson::StringBuffer buf;
+                qe::JsonWriter w(buf);
+                w.StartArray();
+                for (size_t i = 0; i < args.size() && i < ms.params.size(); ++i) writeArg(w, ms.params[i], args[i]);
+                w.EndArray();
+                if (calls_.size() >= kMaxRecordedCalls) calls_.erase(calls_.begin());
+                calls_.push_back({cls, name, sig, std::string(buf.GetString(), buf.GetSize())});
+                auto it = answers_.find({cls, name});
+                return answerFor(env, ms.returns, it == answers_.end() ? std::string() : it->second);
+            };
+        });
+}
+
+void ScriptedJava::setMissing(const std::string& cls, const std::string& method, bool missing) {
+    if (missing) missing_.insert({cls, method});
+    else missing_.erase({cls, method});
+}
+
+void ScriptedJava::setAnswer(const std::string& cls, const std::string& method, const std::string& json) {
+    answers_[{cls, method}] = json;
+}
+
+std::vector<RecordedCall> ScriptedJava::drainCalls() { return std::exchange(calls_, {}); }
+
+bool ScriptedJava::invokeCallback(const std::string& name, const rapidjson::Value& args, std::string& error) {
+    if (name.rfind("Java_", 0) != 0) {
+        error = "callback names start with \"Java_\"";
+        return false;
+    }
+    void* fn = qe::jni::findNativeCallback(name);
+    if (!fn) {
+        error = "no exported callback named \"" + name + "\"";
+        return false;
+    }
+    if (!args.IsArray() || args.Size() > 4) {
+        error = "\"args\" must be an array of at most 4 values";
+        return false;
+    }
+    JNIEnv* env = JniHelper::getEnv();
+    std::vector<jobject> refs;
+    intptr_t slots[4] = {0, 0, 0, 0};
+    for (rapidjson::SizeType i = 0; i < args.Size(); ++i) {
+        const auto& a = args[i];
+        if (a.IsString()) {
+            jstring s = env->NewStringUTF(a.GetString());
+            refs.push_back(s);
+            slots[i] = reinterpret_cast<intptr_t>(s);
+        } else if (a.IsBool()) {
+            slots[i] = a.GetBool() ? 1 : 0;
+        } else if (a.IsInt()) {
+            slots[i] = a.GetInt();
+        } else if (a.IsArray()) {
+            bool allInts = true, allStrings = true;
+            for (auto& e : a.GetArray()) {
+                allInts = allInts && e.IsInt();
+                allStrings = allStrings && e.IsString();
+            }
+            if (allStrings) {
+                jobjectArray arr = env->NewObjectArray(static_cast<jsize>(a.Size()), nullptr, nullptr);
+                for (rapidjson::SizeType k = 0; k < a.Size(); ++k) {
+                    jstring s = env->NewStringUTF(a[k].GetString());
+                    env->SetObjectArrayElement(arr, static_cast<jsize>(k), s);
+                    env->DeleteLocalRef(s);
+                }
+                refs.push_back(arr);
+                slots[i] = reinterpret_cast<intptr_t>(arr);
+            } else if (allInts) {
+                jintArray arr = env->NewIntArray(static_cast<jsize>(a.Size()));
+                for (rapidjson::SizeType k = 0; k < a.Size(); ++k) {
+                    jint v = a[k].GetInt();
+                    env->SetIntArrayRegion(arr, static_cast<jsize>(k), 1, &v);
+                }
+                refs.push_back(arr);
+                slots[i] = reinterpret_cast<intptr_t>(arr);
+            } else {
+                error = "argument " + std::to_string(i) + ": arrays hold only strings or only integers";
+                for (jobject o : refs) env->DeleteLocalRef(o);
+                return false;
+            }
+        } else {
+            error = "argument " + std::to_string(i) + ": use strings, integers, booleans or arrays";
+            for (jobject o : refs) env->DeleteLocalRef(o);
+            return false;
+        }
+    }
+    jclass cls = env->FindClass("com/vessik/Callback");
+    // Like a Java VM's generic native stub: every argument here is of integer class, so they
+    // travel in the integer registers whatever their declared C type.
+    using Generic = void (*)(JNIEnv*, jobject, intptr_t, intptr_t, intptr_t, intptr_t);
+    reinterpret_cast<Generic>(fn)(env, cls, slots[0], slots[1], slots[2], slots[3]);
+    env->DeleteLocalRef(cls);
+    for (jobject o : refs) env->DeleteLocalRef(o);
+    return true;
+}
+
+void ScriptedJava::registerAutomation(qe::AutomationDriver& driver) {
+    driver.registerCommand("java.calls", [this](const rapidjson::Value&, qe::JsonWriter& w, std::string&) {
+        w.Key("calls");
+        w.StartArray();
+        for (auto& c : drainCalls()) {
+            w.StartObject();
+            w.Key("class");
+            w.String(c.cls.c_str());
+            w.Key("method");
+            w.String(c.method.c_str());
+            w.Key("signature");
+            w.String(c.signature.c_str());
+            w.Key("args");
+            w.RawValue(c.argsJson.c_str(), c.argsJson.size(), rapidjson::kArrayType);
+            w.EndObject();
+        }
+        w.EndArray();
+        return true;
+    });
+    driver.registerCommand("java.answer", [this](const rapidjson::Value& c, qe::JsonWriter&, std::string& err) {
+        std::string cls, method;
+        if (!qe::jsonString(c, "class", cls) || !qe::jsonString(c, "method", method)) {
+            err = "java.answer needs \"class\", \"method\" and \"value\" (or \"missing\": true)";
+            return false;
+        }
+        auto miss = c.FindMember("missing");
+        if (miss != c.MemberEnd() && miss->value.IsBool()) {
+            setMissing(cls, method, miss->value.GetBool());
+            return true;
+        }
+        auto v = c.FindMember("value");
+        if (v == c.MemberEnd()) {
+            err = "java.answer needs \"value\"";
+            return false;
+        }
+        rapidjson::StringBuffer buf;
+        qe::JsonWriter w(buf);
+        v->value.Accept(w);
+        setAnswer(cls, method, std::string(buf.GetString(), buf.GetSize()));
+        return true;
+    });
+    driver.registerCommand("java.callback", [](const rapidjson::Value& c, qe::JsonWriter&, std::string& err) {
+        std::string name;
+        if (!qe::jsonString(c, "name", name)) {
+            err = "java.callback needs \"name\" and \"args\"";
+            return false;
+        }
+        auto a = c.FindMember("args");
+        rapidjson::Value empty(rapidjson::kArrayType);
+        return invokeCallback(name, a == c.MemberEnd() ? empty : a->value, err);
+    });
+}
+
+}  // namespace services
