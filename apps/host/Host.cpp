@@ -13,6 +13,7 @@
 #include "engine/storage/KeyValueStore.h"
 #include "game/app/AppShell.h"
 #include "game/app/AutomationHooks.h"
+#include "game/gestures/TGestureRecognizer.h"
 #include "services/scripted/ScriptedJava.h"
 
 namespace host {
@@ -89,6 +90,9 @@ bool Host::configure(const Options& options, std::string& error) {
     services::ScriptedJava::getInstance().install();
     services::ScriptedJava::getInstance().registerAutomation(*driver_);
     registerGameAutomation(*driver_);
+
+    // Headless time is virtual: gestures measure it on the frame clock too.
+    if (options_.headless) TGestureRecognizer::useDirectorClock();
 
     auto& director = qe::Director::getInstance();
     director.setFrameSize(static_cast<float>(options_.screenWidth), static_cast<float>(options_.screenHeight));

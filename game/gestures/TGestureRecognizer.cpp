@@ -33,7 +33,10 @@ qe::RefPtr<T> makeRecord() {
     return record;
 }
 
-int nextID(int32_t lastID) { return std::max(lastID + 1, 0); }
+// max(last + 1, 0); past the largest id the count starts again at 0.
+int nextID(int32_t lastID) {
+    return lastID == std::numeric_limits<int32_t>::max() ? 0 : std::max(lastID + 1, 0);
+}
 
 // Signed angle in radians from a to b: atan2 of the cross and dot products of the unit
 // vectors, 0 when below the single-precision epsilon. A zero vector stays zero; a vector

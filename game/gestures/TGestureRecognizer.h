@@ -161,7 +161,7 @@ public:
     // Not retained.
     virtual void setGestureHandler(TGestureHandler* handler) { gestureHandler = handler; }
 
-    // Restores the defaults of every setting and the last ids.
+    // Restores the defaults: every setting, the last ids (-1) and no handler.
     virtual bool init();
 
     // Feed every single-touch event here. onTouchBegan never claims the touch (returns false).

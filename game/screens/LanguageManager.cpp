@@ -67,8 +67,8 @@ bool LanguageManager::loadFromString(const std::string& json, const std::string&
     fresh->document.Parse(json.data(), json.size());
     if (fresh->document.HasParseError()) {
         texts_.reset();
-        qe::log("Language file \"%s\" is not valid JSON (%s at offset %zu); texts show their keys", source.c_str(),
-                rapidjson::GetParseError_En(fresh->document.GetParseError()), fresh->document.GetErrorOffset());
+        qe::log("Language file \"%s\" is not valid JSON at offset %zu (%s); texts show their keys", source.c_str(),
+                fresh->document.GetErrorOffset(), rapidjson::GetParseError_En(fresh->document.GetParseError()));
         return false;
     }
     if (!fresh->document.IsObject()) {

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> keys = {"", "Settings", "Background Music ", text, text.substr(0, size / 2)};
     if (valid) {
         size_t taken = 0;
-        for (auto it = doc.MemberBegin(); it != doc.MemberEnd() && taken < 64; ++it, ++taken)
+        const rapidjson::Document& members = doc;
+        for (auto it = members.MemberBegin(); it != members.MemberEnd() && taken < 64; ++it, ++taken)
             keys.emplace_back(it->name.GetString(), it->name.GetStringLength());
     }
     for (const std::string& key : keys) {
