@@ -43,6 +43,11 @@ JavaVM& JavaVM::getInstance() {
     return *vm;
 }
 
+JNIEnv* JavaVM::getEnv() {
+    static thread_local JNIEnv env;
+    return &env;
+}
+
 void JavaVM::registerStaticMethod(const std::string& cls, const std::string& name, const std::string& sig,
                                   StaticMethod fn) {
     auto m = std::make_unique<Method>(Method{cls, name, sig, parseSignature(sig), std::move(fn)});

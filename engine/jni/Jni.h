@@ -147,7 +147,8 @@ namespace qe::jni {
 class JavaVM {
 public:
     static JavaVM& getInstance();
-    JNIEnv* getEnv() { return &env_; }
+    // Each thread has its own environment and local references, as in a Java VM.
+    JNIEnv* getEnv();
     void registerStaticMethod(const std::string& cls, const std::string& name, const std::string& sig,
                               StaticMethod fn);
     using Resolver = std::function<StaticMethod(const std::string& cls, const std::string& name, const std::string& sig)>;
@@ -165,7 +166,6 @@ public:
     Method* find(const std::string& cls, const std::string& name, const std::string& sig);
 
 private:
-    JNIEnv env_;
     std::unordered_map<std::string, std::unique_ptr<Method>> methods_;
     // Methods the resolver supplied; a looked-up method stays valid until the resolver changes.
     std::unordered_map<std::string, std::unique_ptr<Method>> resolved_;

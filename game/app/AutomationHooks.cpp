@@ -1,6 +1,7 @@
 #include "game/app/AutomationHooks.h"
 
 #include "game/core/KXSharedData.h"
+#include "game/online/KXMultiplayerBridge.h"
 
 namespace {
 
@@ -72,6 +73,17 @@ bool writeShared(const rapidjson::Value&, qe::JsonWriter& w, std::string&) {
     strings(w, "purchasedVoiceMessages", s->purchasedVoiceMessages);
     w.Key("imageCacheSize");
     w.Uint(static_cast<unsigned>(s->imageCache.size()));
+    // The multiplayer bridge's own state.
+    KXMultiplayerBridge* mp = KXMultiplayerBridge::shared();
+    w.Key("multiplayer");
+    w.StartObject();
+    w.Key("myTurn");
+    w.Int(mp->myTurn);
+    w.Key("currentPlayerTurn");
+    w.Int(mp->currentPlayerTurn);
+    strings(w, "playerNames", mp->playerNames);
+    ints(w, "dealtIndices", mp->dealtIndices);
+    w.EndObject();
     return true;
 }
 

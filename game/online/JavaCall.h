@@ -1,14 +1,32 @@
 #pragma once
 // Calls a static Java method by class, name and signature with native arguments: texts
 // become Java strings (local references deleted after the call). A method that cannot be
-// looked up is skipped; value-returning calls then answer false, 0 or an empty text.
+// looked up is skipped; yes/no calls then answer false, text calls an empty text. The Java
+// environment is the main thread's: call these there.
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "engine/jni/Jni.h"
 
 namespace javacall {
+
+// Every item followed by `separator` ("a^b^"); an empty list gives an empty text.
+inline std::string joinFollowedBy(const std::vector<std::string>& items, char separator) {
+    std::string out;
+    for (const auto& item : items) {
+        out += item;
+        out += separator;
+    }
+    return out;
+}
+inline std::string joinFollowedBy(const std::vector<int>& items, char separator) {
+    std::string out;
+    for (int item : items) {
+        out += std::to_string(item);
+        out += separator;
+    }
+    return out;
+}
 
 class LocalRefs {
 public:
@@ -56,6 +74,7 @@ void callVoid(const char* cls, const char* method, const char* sig, const A&... 
     refs.own(info.classID);
     jvalue v[sizeof...(A) + 1] = {refs.arg(args)...};
     info.env->CallStaticVoidMethodA(info.classID, info.methodID, v);
+    if (info.env->ExceptionCheck()) info.env->ExceptionClear();
 }
 
 template <class... A>
@@ -65,7 +84,12 @@ bool callBool(const char* cls, const char* method, const char* sig, const A&... 
     LocalRefs refs(info.env);
     refs.own(info.classID);
     jvalue v[sizeof...(A) + 1] = {refs.arg(args)...};
-    return info.env->CallStaticBooleanMethodA(info.classID, info.methodID, v) != JNI_FALSE;
+    jboolean r = info.env->CallStaticBooleanMethodA(info.classID, info.methodID, v);
+    if (info.env->ExceptionCheck()) {
+        info.env->ExceptionClear();
+        return false;
+    }
+    return r != JNI_FALSE;
 }
 
 template <class... A>
@@ -76,8 +100,11 @@ std::string callString(const char* cls, const char* method, const char* sig, con
     refs.own(info.classID);
     jvalue v[sizeof...(A) + 1] = {refs.arg(args)...};
     jobject r = info.env->CallStaticObjectMethodA(info.classID, info.methodID, v);
-    if (!r) return {};
-    refs.own(r);
+    if (r) refs.own(r);
+    if (info.env->ExceptionCheck()) {
+        info.env->ExceptionClear();
+        return {};
+    }
     return JniHelper::jstring2string(dynamic_cast<jstring>(r));
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/jni/Jni.h"
+#include "services/scripted/NativeDeclarations.h"
 
 namespace services {
 namespace {
@@ -104,72 +105,91 @@ void ScriptedJava::setAnswer(const std::string& cls, const std::string& method, 
 
 std::vector<RecordedCall> ScriptedJava::drainCalls() { return std::exchange(calls_, {}); }
 
-bool ScriptedJava::invokeCallback(const std::string& name, const rapidjson::Value& args, std::string& error) {
-    if (name.rfind("Java_", 0) != 0) {
-        error = "callback names start with \"Java_\"";
+bool ScriptedJava::invokeCallback(const std::string& name, const rapidjson::Value& args, std::string& error,
+                                  qe::JsonWriter* result) {
+    const NativeDeclaration* decl = findNativeDeclaration(name);
+    if (!decl) {
+        error = "no native callback named \"" + name + "\" is declared";
         return false;
     }
     void* fn = qe::jni::findNativeCallback(name);
     if (!fn) {
-        error = "no exported callback named \"" + name + "\"";
+        error = "the native callback \"" + name + "\" is declared but not exported";
         return false;
     }
-    if (!args.IsArray() || args.Size() > 4) {
-        error = "\"args\" must be an array of at most 4 values";
+    qe::jni::MethodSignature sig = qe::jni::parseSignature(decl->signature);
+    if (!args.IsArray() || args.Size() != sig.params.size()) {
+        error = name + " takes " + std::to_string(sig.params.size()) + " argument(s) " + decl->signature;
         return false;
+    }
+    // Check every argument before anything is made.
+    for (rapidjson::SizeType i = 0; i < args.Size(); ++i) {
+        const auto& a = args[i];
+        const std::string& t = sig.params[i];
+        bool fits = (t == "I" && a.IsInt()) || (t == "Z" && a.IsBool()) || (t == "Ljava/lang/String;" && a.IsString());
+        if (t == "[Ljava/lang/String;" || t == "[I") {
+            fits = a.IsArray();
+            for (rapidjson::SizeType k = 0; fits && k < a.Size(); ++k)
+                fits = t == "[I" ? a[k].IsInt() : a[k].IsString();
+        }
+        if (!fits) {
+            error = "argument " + std::to_string(i) + " of " + name + " must be " +
+                    (t == "I" ? "an integer" : t == "Z" ? "a boolean" : t == "[I" ? "an array of integers"
+                     : t == "[Ljava/lang/String;" ? "an array of strings" : "a string");
+            return false;
+        }
     }
     JNIEnv* env = JniHelper::getEnv();
     std::vector<jobject> refs;
     intptr_t slots[4] = {0, 0, 0, 0};
-    for (rapidjson::SizeType i = 0; i < args.Size(); ++i) {
+    for (rapidjson::SizeType i = 0; i < args.Size() && i < 4; ++i) {
         const auto& a = args[i];
-        if (a.IsString()) {
-            jstring s = env->NewStringUTF(a.GetString());
-            refs.push_back(s);
-            slots[i] = reinterpret_cast<intptr_t>(s);
-        } else if (a.IsBool()) {
-            slots[i] = a.GetBool() ? 1 : 0;
-        } else if (a.IsInt()) {
+        const std::string& t = sig.params[i];
+        if (t == "I") {
             slots[i] = a.GetInt();
-        } else if (a.IsArray()) {
-            bool allInts = true, allStrings = true;
-            for (auto& e : a.GetArray()) {
-                allInts = allInts && e.IsInt();
-                allStrings = allStrings && e.IsString();
+        } else if (t == "Z") {
+            slots[i] = a.GetBool() ? 1 : 0;
+        } else if (t == "Ljava/lang/String;") {
+            jstring str = env->NewStringUTF(a.GetString());
+            refs.push_back(str);
+            slots[i] = reinterpret_cast<intptr_t>(str);
+        } else if (t == "[I") {
+            jintArray arr = env->NewIntArray(static_cast<jsize>(a.Size()));
+            for (rapidjson::SizeType k = 0; k < a.Size(); ++k) {
+                jint v = a[k].GetInt();
+                env->SetIntArrayRegion(arr, static_cast<jsize>(k), 1, &v);
             }
-            if (allStrings) {
-                jobjectArray arr = env->NewObjectArray(static_cast<jsize>(a.Size()), nullptr, nullptr);
-                for (rapidjson::SizeType k = 0; k < a.Size(); ++k) {
-                    jstring s = env->NewStringUTF(a[k].GetString());
-                    env->SetObjectArrayElement(arr, static_cast<jsize>(k), s);
-                    env->DeleteLocalRef(s);
-                }
-                refs.push_back(arr);
-                slots[i] = reinterpret_cast<intptr_t>(arr);
-            } else if (allInts) {
-                jintArray arr = env->NewIntArray(static_cast<jsize>(a.Size()));
-                for (rapidjson::SizeType k = 0; k < a.Size(); ++k) {
-                    jint v = a[k].GetInt();
-                    env->SetIntArrayRegion(arr, static_cast<jsize>(k), 1, &v);
-                }
-                refs.push_back(arr);
-                slots[i] = reinterpret_cast<intptr_t>(arr);
-            } else {
-                error = "argument " + std::to_string(i) + ": arrays hold only strings or only integers";
-                for (jobject o : refs) env->DeleteLocalRef(o);
-                return false;
-            }
+            refs.push_back(arr);
+            slots[i] = reinterpret_cast<intptr_t>(arr);
         } else {
-            error = "argument " + std::to_string(i) + ": use strings, integers, booleans or arrays";
-            for (jobject o : refs) env->DeleteLocalRef(o);
-            return false;
+            jobjectArray arr = env->NewObjectArray(static_cast<jsize>(a.Size()), nullptr, nullptr);
+            for (rapidjson::SizeType k = 0; k < a.Size(); ++k) {
+                jstring str = env->NewStringUTF(a[k].GetString());
+                env->SetObjectArrayElement(arr, static_cast<jsize>(k), str);
+                env->DeleteLocalRef(str);
+            }
+            refs.push_back(arr);
+            slots[i] = reinterpret_cast<intptr_t>(arr);
         }
     }
     jclass cls = env->FindClass("com/vessik/Callback");
-    // Like a Java VM's generic native stub: every argument here is of integer class, so they
-    // travel in the integer registers whatever their declared C type.
-    using Generic = void (*)(JNIEnv*, jobject, intptr_t, intptr_t, intptr_t, intptr_t);
-    reinterpret_cast<Generic>(fn)(env, cls, slots[0], slots[1], slots[2], slots[3]);
+    // Like a Java VM's generic native stub: every argument and result here is of integer
+    // class, so they travel in the integer registers whatever their declared C type.
+    using Generic = intptr_t (*)(JNIEnv*, jobject, intptr_t, intptr_t, intptr_t, intptr_t);
+    intptr_t ret = reinterpret_cast<Generic>(fn)(env, cls, slots[0], slots[1], slots[2], slots[3]);
+    if (result) {
+        result->Key("result");
+        if (sig.returns == "I") {
+            result->Int(static_cast<jint>(ret));
+        } else if (sig.returns == "Ljava/lang/String;") {
+            auto* str = dynamic_cast<jstring>(reinterpret_cast<jobject>(ret));
+            if (str) result->String(str->utf8.c_str());
+            else result->Null();
+        } else {
+            result->Null();
+        }
+    }
+    if (sig.returns == "Ljava/lang/String;" && ret) env->DeleteLocalRef(reinterpret_cast<jobject>(ret));
     env->DeleteLocalRef(cls);
     for (jobject o : refs) env->DeleteLocalRef(o);
     return true;
@@ -216,7 +236,7 @@ void ScriptedJava::registerAutomation(qe::AutomationDriver& driver) {
         setAnswer(cls, method, std::string(buf.GetString(), buf.GetSize()));
         return true;
     });
-    driver.registerCommand("java.callback", [](const rapidjson::Value& c, qe::JsonWriter&, std::string& err) {
+    driver.registerCommand("java.callback", [](const rapidjson::Value& c, qe::JsonWriter& w, std::string& err) {
         std::string name;
         if (!qe::jsonString(c, "name", name)) {
             err = "java.callback needs \"name\" and \"args\"";
@@ -224,7 +244,7 @@ void ScriptedJava::registerAutomation(qe::AutomationDriver& driver) {
         }
         auto a = c.FindMember("args");
         rapidjson::Value empty(rapidjson::kArrayType);
-        return invokeCallback(name, a == c.MemberEnd() ? empty : a->value, err);
+        return invokeCallback(name, a == c.MemberEnd() ? empty : a->value, err, &w);
     });
 }
 

@@ -32,9 +32,10 @@ public:
     // java.calls, java.answer, java.callback.
     void registerAutomation(qe::AutomationDriver& driver);
 
-    // Calls an exported native callback as the Java side would, with JSON arguments
-    // (strings, ints, booleans, arrays of strings, arrays of ints).
-    static bool invokeCallback(const std::string& name, const rapidjson::Value& args, std::string& error);
+    // Calls an exported native callback as the Java side would, with JSON arguments checked
+    // against its declared Java signature; a returned value is written as "result".
+    static bool invokeCallback(const std::string& name, const rapidjson::Value& args, std::string& error,
+                               qe::JsonWriter* result = nullptr);
 
 private:
     std::set<std::pair<std::string, std::string>> missing_;
