@@ -1,13 +1,17 @@
-# Project-wide warning and sanitizer flags, applied through an interface target.
-add_library(quintara_flags INTERFACE)
-target_compile_options(quintara_flags INTERFACE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
+# Project-wide flags through interface targets: quintara_warnings for build tools,
+# quintara_flags (warnings plus the sanitizers when enabled) for the product and its tests.
+add_library(quintara_warnings INTERFACE)
+target_compile_options(quintara_warnings INTERFACE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
   -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(quintara_flags INTERFACE -Wshadow=local)
+  target_compile_options(quintara_warnings INTERFACE -Wshadow=local)
 endif()
 if(QUINTARA_WERROR)
-  target_compile_options(quintara_flags INTERFACE -Werror)
+  target_compile_options(quintara_warnings INTERFACE -Werror)
 endif()
+
+add_library(quintara_flags INTERFACE)
+target_link_libraries(quintara_flags INTERFACE quintara_warnings)
 if(QUINTARA_SANITIZE)
   target_compile_options(quintara_flags INTERFACE -fsanitize=address,undefined
     -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

@@ -1,7 +1,7 @@
 #pragma once
 // Dynamic values read from property lists.
 #include <string>
-#include <unordered_map>
+#include <map>
 #include <variant>
 #include <vector>
 
@@ -9,7 +9,8 @@ namespace qe {
 
 class Value;
 using ValueVector = std::vector<Value>;
-using ValueMap = std::unordered_map<std::string, Value>;
+// Ordered, so that iterating a dictionary gives its keys in one stable order.
+using ValueMap = std::map<std::string, Value>;
 
 class Value {
 public:

@@ -14,7 +14,7 @@ KXSharedData* KXSharedData::getSharedInstance() {
 }
 
 KXSharedData::KXSharedData()
-    : imageCache(10), cardDictionary(10), soundsDictionary(10), loadedUrls(10) {
+    : imageCache(10), loadedUrls(10) {
     auto& kv = store();
     if (kv.getIntegerForKey("coins") == 0) {
         kv.setIntegerForKey("coins", 0);
