@@ -5,6 +5,9 @@ target_compile_options(quintara_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno
   -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(quintara_warnings INTERFACE -Wshadow=local)
+else()
+  # RapidJSON 1.1's iterator comparisons trip clang's C++20 reversed-operator check.
+  target_compile_options(quintara_warnings INTERFACE -Wno-ambiguous-reversed-operator)
 endif()
 if(QUINTARA_WERROR)
   target_compile_options(quintara_warnings INTERFACE -Werror)
