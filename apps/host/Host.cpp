@@ -7,7 +7,8 @@
 
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
-#include "engine/media/TextRenderer.h"
+#include "engine/media/Fonts.h"
+#include "engine/widgets/EditBox.h"
 #include "engine/platform/Platform.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/KeyValueStore.h"
@@ -86,6 +87,10 @@ bool Host::configure(const Options& options, std::string& error) {
 
     if (options_.seed) qe::seedRandom(*options_.seed);
     if (!options_.deviceLanguage.empty()) qe::setDeviceLanguage(options_.deviceLanguage);
+
+    // Text is measured (and drawn) by the same fonts in every mode, so layouts never differ.
+    qe::installFontRenderer();
+    driver_->setTypeHandler([](const std::string& text) { return qe::EditBox::typeIntoFocused(text); });
 
     services::ScriptedJava::getInstance().install();
     services::ScriptedJava::getInstance().registerAutomation(*driver_);

@@ -9,14 +9,11 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 
-#if __has_include("engine/platform/Window.h")
+#include "engine/media/Audio.h"
+#include "engine/media/SdlAudio.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/Window.h"
-#define QUINTARA_HAS_WINDOW 1
-#endif
-#if __has_include("engine/render/Offscreen.h")
-#include "engine/render/Offscreen.h"
-#define QUINTARA_HAS_OFFSCREEN 1
-#endif
+#include "engine/render/SdlRenderer.h"
 
 namespace {
 
@@ -28,6 +25,8 @@ int runAutomation(host::Host& h) {
         std::fwrite(reply.data(), 1, reply.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
+        // The back key on the main menu ends the application.
+        if (qe::Director::getInstance().isEndRequested()) break;
     }
     return 0;
 }
@@ -73,24 +72,21 @@ int main(int argc, char** argv) {
     }
 
     if (o.renderer == "window") {
-#ifdef QUINTARA_HAS_WINDOW
+        if (auto audio = qe::SdlAudioBackend::open()) qe::AudioEngine::getInstance().setBackend(std::move(audio));
+        qe::setOpenURLEnabled(true);
         qe::WindowOptions wo;
         wo.width = o.screenWidth;
         wo.height = o.screenHeight;
         wo.title = "Quintara";
-        return qe::runWindowLoop(wo, [&h] { h.launch(); });
-#else
-        std::fprintf(stderr, "quintara: this build has no window yet; run with --headless --automation\n");
-        return 2;
-#endif
+        int rc = qe::runWindowLoop(wo, [&h] { h.launch(); });
+        if (rc != 0)
+            std::fprintf(stderr,
+                         "quintara: no window could be opened (is there a display?). Run headless instead:\n"
+                         "  %s --headless --automation\n",
+                         argv[0]);
+        return rc;
     }
-    if (o.renderer == "offscreen") {
-#ifdef QUINTARA_HAS_OFFSCREEN
-        h.setRenderer(qe::makeOffscreenRenderer(o.screenWidth, o.screenHeight));
-#else
-        qe::log("The offscreen renderer is not in this build; screenshots are unavailable");
-#endif
-    }
+    if (o.renderer == "offscreen") h.setRenderer(qe::makeOffscreenRenderer(o.screenWidth, o.screenHeight));
     if (!h.launch()) return 1;
     if (o.automation) return runAutomation(h);
     // Headless without automation: run the frame loop on the virtual clock until input ends.

@@ -74,7 +74,8 @@ void Label::draw(DrawContext& ctx, const Affine& world, uint8_t opacity, Color3B
         rasterDirty_ = false;
     }
     if (!raster_) return;
-    Size ts = raster_->getContentSize();
+    // Rasters may be denser than the content scale: draw them at the measured size.
+    Size ts = textSize_;
     float x = 0, y = contentSize_.height - ts.height;  // top
     if (hAlign_ == TextHAlignment::CENTER) x = (contentSize_.width - ts.width) / 2;
     else if (hAlign_ == TextHAlignment::RIGHT) x = contentSize_.width - ts.width;

@@ -1,6 +1,7 @@
 #include "game/app/AutomationHooks.h"
 
 #include "game/core/KXSharedData.h"
+#include "game/core/MatchReport.h"
 #include "game/online/KXMultiplayerBridge.h"
 
 namespace {
@@ -93,6 +94,7 @@ void setMatchReporter(MatchReporter reporter) { gMatchReporter = reporter; }
 
 void registerGameAutomation(qe::AutomationDriver& driver) {
     driver.registerCommand("shared", writeShared);
+    registerMatchAutomation(driver);
     driver.registerCommand("match", [](const rapidjson::Value&, qe::JsonWriter& w, std::string& err) {
         if (!gMatchReporter) {
             err = "no match is on show";

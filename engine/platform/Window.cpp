@@ -1,0 +1,145 @@
+#include "engine/platform/Window.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/media/Fonts.h"
+#include "engine/platform/Platform.h"
+
+namespace qe {
+namespace {
+
+double nowSeconds() {
+    return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+}
+
+}  // namespace
+
+WindowHost::WindowHost(const WindowOptions& options) : options_(options) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            error_ = std::string("cannot start the video system: ") + SDL_GetError();
+            return;
+        }
+        ownsVideo_ = true;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // fingers arrive as fingers only
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI |
+                   (options.resizable ? SDL_WINDOW_RESIZABLE : 0);
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+    if (!window_) {
+        error_ = std::string("cannot open a window: ") + SDL_GetError();
+        return;
+    }
+    SDL_Renderer* r = nullptr;
+    if (!options.forceSoftware)
+        r = SDL_CreateRenderer(
+            window_, -1,
+            SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+    if (!r) {
+        if (!options.forceSoftware)
+            log("Window: no accelerated renderer (%s); drawing in software", SDL_GetError());
+        r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!r) {
+        error_ = std::string("cannot make a renderer: ") + SDL_GetError();
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        return;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(r, &info);
+    log("Window: %dx%d, renderer %s", options.width, options.height, info.name);
+    renderer_ = std::make_unique<SdlRenderer>(r);
+    installFontRenderer();
+    Director& d = Director::getInstance();
+    updateFrameSize();
+    d.setHasView(true);
+    d.setRenderer(renderer_.get());
+    setMessageBoxPresenter([w = window_](const std::string& text, const std::string& title) {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), w);
+    });
+    SDL_StartTextInput();
+}
+
+WindowHost::~WindowHost() {
+    if (window_) {
+        input_.cancelAll();
+        SDL_StopTextInput();
+        setMessageBoxPresenter(nullptr);
+        Director& d = Director::getInstance();
+        if (d.getRenderer() == renderer_.get()) d.setRenderer(nullptr);
+        d.setHasView(false);
+        renderer_.reset();
+        SDL_DestroyWindow(window_);
+    }
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void WindowHost::updateFrameSize() {
+    int pw = 0, ph = 0, ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(SDL_GetRenderer(window_), &pw, &ph);
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (pw <= 0 || ph <= 0) return;
+    Director::getInstance().setFrameSize(float(pw), float(ph));
+    input_.setPixelRatio(ww > 0 ? float(pw) / float(ww) : 1.f);
+    input_.setWindowSize(ww, wh);
+}
+
+bool WindowHost::pumpEvents() {
+    SDL_Event e;
+    double now = nowSeconds();
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) quit_ = true;
+        if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                          e.window.event == SDL_WINDOWEVENT_RESIZED))
+            updateFrameSize();
+        input_.handle(e, now);
+    }
+    input_.tick(now);
+    return !quit_ && !Director::getInstance().isEndRequested();
+}
+
+void WindowHost::frame(double dt) {
+    Director::getInstance().mainLoop(dt);
+}
+
+int runWindowLoop(const WindowOptions& options, const std::function<void()>& onLaunch) {
+    WindowHost host(options);
+    if (!host.isOpen()) {
+        log("%s", host.error().c_str());
+        return 1;
+    }
+    if (onLaunch) onLaunch();
+    using clock = std::chrono::steady_clock;
+    auto next = clock::now();
+    double last = nowSeconds();
+    for (uint64_t frames = 0; options.maxFrames == 0 || frames < options.maxFrames; ++frames) {
+        if (!host.pumpEvents()) break;
+        double now = nowSeconds();
+        double dt =
+            std::min(now - last, 0.25);  // a stall (a message box, a debugger) is one long frame
+        last = now;
+        host.frame(dt);
+        // Hold the director's frame rate: sleep to the next frame's start, catching up after
+        // a late frame but never racing to make up for a long stall.
+        auto interval = std::chrono::duration_cast<clock::duration>(
+            std::chrono::duration<double>(Director::getInstance().getAnimationInterval()));
+        next += interval;
+        auto t = clock::now();
+        if (next < t - 2 * interval)
+            next = t;
+        else
+            std::this_thread::sleep_until(next);
+    }
+    return 0;
+}
+
+}  // namespace qe

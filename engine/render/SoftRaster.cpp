@@ -1,0 +1,172 @@
+#include "engine/render/SoftRaster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qe::soft {
+namespace {
+
+struct Edge {
+    float a, b, c;  // a * x + b * y + c
+    bool topLeft;
+    float at(float x, float y) const { return a * x + b * y + c; }
+};
+
+// Edge from p to q of a triangle whose edge functions are positive inside.
+Edge makeEdge(Vec2 p, Vec2 q) {
+    Edge e;
+    e.a = p.y - q.y;
+    e.b = q.x - p.x;
+    e.c = p.x * q.y - p.y * q.x;
+    // Of two triangles sharing this edge, exactly one owns the pixel centres lying on it.
+    e.topLeft = (e.a > 0) || (e.a == 0 && e.b > 0);
+    return e;
+}
+
+inline bool inside(float w, bool topLeft) {
+    return w > 0 || (w == 0 && topLeft);
+}
+
+struct Texel {
+    float r, g, b, a;
+};
+
+inline Texel sample(const Image& img, float u, float v) {
+    float fx = u * img.width - 0.5f, fy = v * img.height - 0.5f;
+    float flx = std::floor(fx), fly = std::floor(fy);
+    float tx = fx - flx, ty = fy - fly;
+    int x0 = static_cast<int>(flx), y0 = static_cast<int>(fly);
+    int x1 = std::clamp(x0 + 1, 0, img.width - 1), y1 = std::clamp(y0 + 1, 0, img.height - 1);
+    x0 = std::clamp(x0, 0, img.width - 1);
+    y0 = std::clamp(y0, 0, img.height - 1);
+    const uint8_t* p00 = img.rgba + (size_t(y0) * img.width + x0) * 4;
+    const uint8_t* p10 = img.rgba + (size_t(y0) * img.width + x1) * 4;
+    const uint8_t* p01 = img.rgba + (size_t(y1) * img.width + x0) * 4;
+    const uint8_t* p11 = img.rgba + (size_t(y1) * img.width + x1) * 4;
+    float w00 = (1 - tx) * (1 - ty), w10 = tx * (1 - ty), w01 = (1 - tx) * ty, w11 = tx * ty;
+    // Weighted by alpha so transparent texels' colour does not bleed into the edges.
+    float a00 = p00[3] * w00, a10 = p10[3] * w10, a01 = p01[3] * w01, a11 = p11[3] * w11;
+    float a = a00 + a10 + a01 + a11;
+    if (a <= 0) return {0, 0, 0, 0};
+    float inv = 1 / a;
+    float r = (p00[0] * a00 + p10[0] * a10 + p01[0] * a01 + p11[0] * a11) * inv;
+    float g = (p00[1] * a00 + p10[1] * a10 + p01[1] * a01 + p11[1] * a11) * inv;
+    float b = (p00[2] * a00 + p10[2] * a10 + p01[2] * a01 + p11[2] * a11) * inv;
+    return {r, g, b, a};
+}
+
+inline void blend(uint32_t& dst, float r, float g, float b, float a, BlendMode mode) {
+    if (a <= 0.5f) return;
+    float k = a / 255.f;
+    float dr = float((dst >> 16) & 0xff), dg = float((dst >> 8) & 0xff), db = float(dst & 0xff);
+    float da = float(dst >> 24);
+    uint32_t outA;
+    if (mode == BlendMode::ADDITIVE) {
+        dr = std::min(255.f, dr + r * k);
+        dg = std::min(255.f, dg + g * k);
+        db = std::min(255.f, db + b * k);
+        outA = static_cast<uint32_t>(da);
+    } else {
+        dr += (r - dr) * k;
+        dg += (g - dg) * k;
+        db += (b - db) * k;
+        outA = static_cast<uint32_t>(a + da * (1 - k) + 0.5f);
+    }
+    dst = (std::min(outA, 255u) << 24) | (static_cast<uint32_t>(dr + 0.5f) << 16) |
+          (static_cast<uint32_t>(dg + 0.5f) << 8) | static_cast<uint32_t>(db + 0.5f);
+}
+
+enum class Op { ALPHA, ADD, COPY };
+
+inline void store(uint32_t& dst, float r, float g, float b, float a) {
+    auto q = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.f, 255.f) + 0.5f); };
+    dst = (q(a) << 24) | (q(r) << 16) | (q(g) << 8) | q(b);
+}
+
+void drawTriangle(Target& t, const Image* img, Vertex v0, Vertex v1, Vertex v2, Op op) {
+    Vec2 p0 = v0.position, p1 = v1.position, p2 = v2.position;
+    float area = (p1 - p0).cross(p2 - p0);
+    if (std::fabs(area) < 1e-6f) return;
+    if (area < 0) {
+        std::swap(v1, v2);
+        std::swap(p1, p2);
+        area = -area;
+    }
+    int xa = std::max(t.x0, static_cast<int>(std::floor(std::min({p0.x, p1.x, p2.x}))));
+    int xb = std::min(t.x1, static_cast<int>(std::ceil(std::max({p0.x, p1.x, p2.x}))));
+    int ya = std::max(t.y0, static_cast<int>(std::floor(std::min({p0.y, p1.y, p2.y}))));
+    int yb = std::min(t.y1, static_cast<int>(std::ceil(std::max({p0.y, p1.y, p2.y}))));
+    if (xa >= xb || ya >= yb) return;
+    // The edge opposite each vertex gives that vertex's barycentric weight.
+    Edge e0 = makeEdge(p1, p2), e1 = makeEdge(p2, p0), e2 = makeEdge(p0, p1);
+    const float inv = 1 / area;
+    const bool uniform = v0.color == v1.color && v1.color == v2.color;
+    const Color4B c0 = v0.color, c1 = v1.color, c2 = v2.color;
+    for (int y = ya; y < yb; ++y) {
+        float py = y + 0.5f;
+        // The span of the row where every edge function can be non-negative (one pixel of slack
+        // each side; the exact test below decides).
+        int from = xa, to = xb;
+        bool empty = false;
+        for (const Edge* e : {&e0, &e1, &e2}) {
+            float w = e->at(xa + 0.5f, py);
+            if (e->a > 0)
+                from = std::max(from, xa + static_cast<int>(std::floor(-w / e->a)) - 1);
+            else if (e->a < 0)
+                to = std::min(to, xa + static_cast<int>(std::ceil(w / -e->a)) + 2);
+            else if (w < 0)
+                empty = true;
+        }
+        if (empty || from >= to) continue;
+        float w0 = e0.at(from + 0.5f, py), w1 = e1.at(from + 0.5f, py), w2 = e2.at(from + 0.5f, py);
+        uint32_t* row = t.pixels + size_t(y) * size_t(t.pitch);
+        for (int x = from; x < to; ++x, w0 += e0.a, w1 += e1.a, w2 += e2.a) {
+            if (!inside(w0, e0.topLeft) || !inside(w1, e1.topLeft) || !inside(w2, e2.topLeft))
+                continue;
+            float l0 = w0 * inv, l1 = w1 * inv, l2 = w2 * inv;
+            float r, g, b, a;
+            if (uniform) {
+                r = c0.r;
+                g = c0.g;
+                b = c0.b;
+                a = c0.a;
+            } else {
+                r = l0 * c0.r + l1 * c1.r + l2 * c2.r;
+                g = l0 * c0.g + l1 * c1.g + l2 * c2.g;
+                b = l0 * c0.b + l1 * c1.b + l2 * c2.b;
+                a = l0 * c0.a + l1 * c1.a + l2 * c2.a;
+            }
+            if (img) {
+                float u = l0 * v0.uv.x + l1 * v1.uv.x + l2 * v2.uv.x;
+                float v = l0 * v0.uv.y + l1 * v1.uv.y + l2 * v2.uv.y;
+                Texel tx = sample(*img, u, v);
+                r = r * tx.r / 255;
+                g = g * tx.g / 255;
+                b = b * tx.b / 255;
+                a = a * tx.a / 255;
+            }
+            if (op == Op::COPY)
+                store(row[x], r, g, b, a);
+            else
+                blend(row[x], r, g, b, a, op == Op::ADD ? BlendMode::ADDITIVE : BlendMode::ALPHA);
+        }
+    }
+}
+
+}  // namespace
+
+void drawTriangles(Target& target, const Image* image, const Vertex* v, size_t count,
+                   BlendMode mode) {
+    if (image && (!image->rgba || image->width <= 0 || image->height <= 0)) return;
+    Op op = mode == BlendMode::ADDITIVE ? Op::ADD : Op::ALPHA;
+    for (size_t i = 0; i + 2 < count; i += 3)
+        drawTriangle(target, image, v[i], v[i + 1], v[i + 2], op);
+}
+
+void copyTriangles(Target& target, const Image& image, const Vertex* v, size_t count) {
+    if (!image.rgba || image.width <= 0 || image.height <= 0) return;
+    for (size_t i = 0; i + 2 < count; i += 3)
+        drawTriangle(target, &image, v[i], v[i + 1], v[i + 2], Op::COPY);
+}
+
+}  // namespace qe::soft

@@ -1,0 +1,184 @@
+#pragma once
+// The layer on which a match is played: the table with the board, the draw pile, the seats
+// and the local hand, and all match state (board, deck, hands, turns, sequences). The rules
+// themselves are the pure functions of core/rules; this layer calls them and shows their
+// outcome.
+//
+// Files: KXGameplay.cpp (scene, building the table, per-frame update, notices),
+// KXGameplayBoard.cpp (board, pile, hands), KXGameplayPlays.cpp (taps, chips, sequences,
+// end of the match), KXGameplayTurns.cpp (turn cycle, move timer, computer, hint, cheat),
+// KXGameplayZoom.cpp (zoom and table reset), MatchReport.cpp (the automation surface).
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/rules/board_state.h"
+#include "core/rules/deck.h"
+#include "core/rules/play_rules.h"
+#include "core/rules/random_source.h"
+#include "core/rules/sequences.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/Scene.h"
+#include "game/core/Card.h"
+#include "game/core/Player.h"
+
+namespace qe {
+class EventListener;
+}
+
+class KXGameplay : public qe::Layer {
+public:
+    static qe::Scene* scene();
+    static KXGameplay* create();
+    // The layer built last, while it exists.
+    static KXGameplay* getInstance();
+    bool init() override;
+    ~KXGameplay() override;
+    void onEnter() override;
+    void onExit() override;
+
+    // ---- board and draw pile ----------------------------------------------------------
+    // False when "card.plist" lacks 100 board names or a card picture is missing.
+    bool loadCards();
+    bool completeDeck();
+    void cardsOnTable();
+    // The random draw: removes a uniformly random card from the pile; nullptr when empty.
+    Card* shuffleDeck();
+    // n cards drawn one after the other; an empty pile gives an empty list.
+    std::vector<Card*> divideCardsToPlayer(int n);
+    // The pile card with `cardId` (201 upward), whether in the pile, a hand or played.
+    Card* pileCard(int cardId) const;
+
+    // ---- hands ------------------------------------------------------------------------
+    void arrangePlayerCards(const std::vector<Card*>& hand);
+    void addCardInHand(int position);
+    void removeMatchedCard(std::vector<Card*>& hand, Card* card);
+    void showNextCard(bool visible);
+
+    // ---- plays ------------------------------------------------------------------------
+    void hand_card_selected(qe::Ref* sender);
+    void card_compair(qe::Ref* sender);
+    // Every chip change goes through these two, so that `boardState` and the cells agree.
+    void putChip(int x, int y, int chip);
+    void takeChip(int x, int y);
+    Card* cellAt(int x, int y) const;
+    // A placement or a removal made on another device.
+    void chipPlace(int x, int y, int chipNumber);
+    Card* removePlacedChip(int x, int y);
+
+    // ---- sequences and the end of the match -------------------------------------------
+    void cardplasedOnTableByPlayer(int cardId);
+    void checkSeq(int x, int y);
+    void placingChipsOnSeq(std::span<const std::uint8_t> ids);
+    void annouceWinner(int chip);
+    void winnerDetails(const std::string& chipText);
+    // The offline end when the pile is empty: the most sequences win, equal counts draw.
+    void endWithEmptyPile();
+    void preGameOver();
+    void stoppingAll();
+    // Leave the match for the main menu (the end-of-match buttons and the leave confirmation).
+    void yesBtnClicked(qe::Ref* sender);
+    void noBtnClicked(qe::Ref* sender);
+
+    // ---- turns ------------------------------------------------------------------------
+    void offlineSetting();
+    void decideWhosnextTurn(int next);
+    void countDown(float dt);
+    void tick(float dt);
+    void enablePan() { panEnabled = true; }
+
+    // ---- computer, hint and cheat -----------------------------------------------------
+    void compTurn(std::vector<Card*> hand);
+    void nextMoveBtn(qe::Ref* sender);
+    void nextMoveCalculater();
+    void one_eye_jack_cheat(qe::Ref* sender);
+
+    // ---- zoom, notices ----------------------------------------------------------------
+    void zoomIn();
+    void zoomOut();
+    // Zoom out; with pinch zoom, centre the table and scale it back over 0.5 s. With
+    // `holdPan` panning stays off until the scale has finished.
+    void resetTable(bool holdPan = false);
+    void dropDownNotification(const std::string& text, bool autoHide);
+
+    bool isOnline() const;
+    // The chip number of the local seat: 1 offline, the seat's chip online.
+    int localChip() const;
+    static constexpr int kBoardCellCount = 100;
+    static constexpr float kCardScale = 0.4f;
+    static constexpr int kMoveSeconds = 30;
+    static constexpr double kComputerDelay = 3.5;
+    static constexpr int kHintPrice = 150;
+    static constexpr int kCheatPrice = 500;
+    static constexpr int kCheatLimit = 2;
+
+    // ---- the table --------------------------------------------------------------------
+    qe::Sprite* boardLayer = nullptr;
+    float boardWidth = 0, boardHeight = 0;
+    qe::Sprite* tableBackground = nullptr;
+    qe::Menu* boardMenu = nullptr;
+    qe::Menu* handMenu = nullptr;
+    qe::Sprite* deckPile = nullptr;
+    qe::Sprite* nextCardSprite = nullptr;
+    qe::Vec2 touchStart, touchEnd;
+    bool panEnabled = true;
+    bool isZoomed = false;
+
+    // ---- cards ------------------------------------------------------------------------
+    std::array<std::array<Card*, 10>, 10> board{};  // board[x][y]
+    quintara::rules::BoardState boardState;       // what the rules read; mirrored on `board`
+    quintara::rules::Deck fullCardDeck;           // the undealt cards
+    std::vector<Card*> playerHand;
+    std::vector<Card*> computerHand;
+    Card* nextCard = nullptr;
+    Card* selectedCard = nullptr;
+    bool boardArmed = false;
+    int highlightedTag = -1;  // the hand card pulsing as the chosen one
+
+    // ---- seats and turns --------------------------------------------------------------
+    Player* localSeat = nullptr;     // tag 991
+    Player* computerSeat = nullptr;  // tag 1000
+    std::vector<Player*> seatPool;   // 991..996
+    std::vector<qe::Sprite*> seatPiles;  // the face-down piles of seats 992..996
+    qe::Sprite* computerPile = nullptr;
+    std::vector<Player*> playerDetails;  // the seats of the match, local seat first
+    std::vector<std::string> colourTable;
+    std::vector<int> chipTable;
+    std::vector<std::string> turnOrder;
+    std::vector<bool> turnFlags;  // per seat: may move now; element 0 the local seat
+    int moveSeconds = kMoveSeconds;
+
+    // ---- sequences and result ---------------------------------------------------------
+    int currentChip = 0;
+    quintara::rules::SequenceCounts sequenceCount;
+    int winnerChip = 0;
+    bool gameOver = false;
+    bool winnerPending = false;
+    std::vector<std::string> winnerNames;
+    int cheatUses = 0;
+
+    // Set by the online match flow: sends the local play on `cell` and passes the local
+    // turn without a move. Without them an online play or timeout stops at the local side.
+    std::function<void(Card* cell, quintara::rules::PlayAction action)> onlineChipPlacemet;
+    std::function<void()> passTurnWithOutMove;
+
+private:
+    void buildTable();
+    void buildPiles();
+    void buildSeats();
+    void playSound(const std::string& file) const;
+    void showComputerCard(Card* card);
+    void stopHighlight();
+    void scheduleComputerTurn();
+    void scheduleCountDown();
+    bool inHand(const std::vector<Card*>& hand, const Card* card) const;
+    void leave(bool offerNewRoomMatch);
+    quintara::rules::RandomSource random() const;
+
+    std::vector<qe::RefPtr<Card>> pileCards_;  // every pile card, by cardId - 201
+    qe::EventListener* touchListener_ = nullptr;
+    bool built_ = false;
+};

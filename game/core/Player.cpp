@@ -1,0 +1,135 @@
+#include "game/core/Player.h"
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "core/rules/seating.h"
+#include "engine/scene/Label.h"
+#include "engine/widgets/ClippingNode.h"
+#include "engine/widgets/DrawNode.h"
+
+namespace {
+constexpr qe::Color3B kSeatTextColour{255, 192, 40};
+constexpr int kStencilPoints = 360;
+}  // namespace
+
+Player* Player::create(int tag) {
+    auto* seat = new Player();
+    if (!seat->init(tag)) {
+        delete seat;
+        return nullptr;
+    }
+    seat->autorelease();
+    return seat;
+}
+
+bool Player::init(int tag) {
+    seatTag = tag;
+    if (!initWithFile("playEnviornment/player_unavailable.png")) return false;
+    const qe::Size size = getContentSize();
+
+    counterPlate = qe::Sprite::create("playEnviornment/counter_table.png");
+    if (counterPlate) {
+        counterPlate->setScale(0.5f);
+        counterPlate->setPosition(0.2f * size.width, 0.8f * size.height);
+        addChild(counterPlate, 2);
+    }
+    if (qe::Sprite* pile = qe::Sprite::create("playEnviornment/bundle4.png")) {
+        pile->setPosition(size.width, 0.5f * size.height);
+        addChild(pile, 1);
+    }
+    counterLabel = qe::Label::createWithTTF("30", "fonts/High School USA Serif.ttf", 10);
+    counterLabel->setColor(kSeatTextColour);
+    counterLabel->setPosition(0.2f * size.width, 0.8f * size.height);
+    addChild(counterLabel, 3);
+    nameLabel = qe::Label::createWithTTF("", "fonts/TheSans-Bold.ttf", 10);
+    nameLabel->setColor(kSeatTextColour);
+    nameLabel->setPosition(1.25f * size.width, 0.12f * size.height);
+    addChild(nameLabel, 2);
+    setVisible(false);
+    return true;
+}
+
+void Player::playerColor(const std::string& colour) {
+    const quintara::rules::SeatColour* entry = quintara::rules::colourNamed(colour);
+    if (!entry) return;
+    const qe::Size size = getContentSize();
+    if (seatIndicator) seatIndicator->removeFromParent();
+    if (chipIcon) chipIcon->removeFromParent();
+    seatIndicator = qe::Sprite::create(std::string(entry->indicatorPicture));
+    chipIcon = qe::Sprite::create(std::string(entry->chipPicture));
+    if (seatIndicator) {
+        seatIndicator->setPosition(size.width / 2, size.height / 2);
+        seatIndicator->setVisible(isActive);
+        addChild(seatIndicator, -1);
+    }
+    if (chipIcon) {
+        chipIcon->setPosition(0.2f * size.width, 0.2f * size.height);
+        chipIcon->setScale(0.6f);
+        addChild(chipIcon, 2);
+    }
+}
+
+void Player::showInCircle(qe::Sprite* picture) {
+    if (!picture) return;
+    const float width = getContentSize().width;
+    const qe::Vec2 centre{width / 2, getContentSize().height / 2};
+    const float radius = 0.3f * width;
+    std::vector<qe::Vec2> circle;
+    circle.reserve(kStencilPoints);
+    for (int degree = 0; degree < kStencilPoints; ++degree) {
+        const double a = degree * std::numbers::pi / 180.0;
+        circle.push_back({centre.x + radius * static_cast<float>(std::cos(a)),
+                          centre.y + radius * static_cast<float>(std::sin(a))});
+    }
+    qe::DrawNode* stencil = qe::DrawNode::create();
+    const qe::Color4F white{1, 1, 1, 1};
+    stencil->drawPolygon(circle, white, 0, white);
+    qe::ClippingNode* clip = qe::ClippingNode::create(stencil);
+    clip->setInverted(false);
+    clip->setAlphaThreshold(1);
+    if (photo_) photo_->removeFromParent();
+    photo_ = clip;
+    addChild(clip, 1);
+    const float pictureWidth = picture->getContentSize().width;
+    if (pictureWidth > 0) picture->setScale(0.6f * width / pictureWidth);
+    picture->setAnchorPoint({-0.33f, -0.33f});
+    picture->setPosition(0, 0);
+    clip->addChild(picture, 10);
+}
+
+void Player::playerImage(const std::string& path) {
+    qe::Sprite* picture = qe::Sprite::create(path);
+    if (!picture) picture = qe::Sprite::create("sir.png");
+    showInCircle(picture);
+}
+
+void Player::playerImageOfRoom(qe::Sprite* sprite) {
+    if (!sprite || !sprite->getTexture()) return;
+    showInCircle(qe::Sprite::createWithTexture(sprite->getTexture()));
+}
+
+void Player::playerName(const std::string& text) {
+    name = text;
+    nameLabel->setString(text);
+}
+
+void Player::playerPos(float scale, const qe::Vec2& position) {
+    setScale(scale);
+    setPosition(position);
+}
+
+void Player::active(bool flag) {
+    if (seatIndicator) seatIndicator->setVisible(flag);
+    isActive = flag;
+}
+
+void Player::showCounter(bool flag) {
+    if (counterPlate) counterPlate->setVisible(flag);
+    counterLabel->setVisible(flag);
+}
+
+void Player::setCounter(int seconds) {
+    counterLabel->setString(std::to_string(seconds));
+}

@@ -1,0 +1,49 @@
+#pragma once
+// One seat at the table: the round player picture with the seat's colour ring, the seat's
+// chip, the move counter and the name.
+#include <string>
+
+#include "engine/scene/Sprite.h"
+
+namespace qe {
+class Label;
+}
+
+class Player : public qe::Sprite {
+public:
+    // nullptr when the seat's pictures are missing.
+    static Player* create(int tag);
+    bool init(int tag);
+
+    // "Green", "Blue" or "Red": the ring and the chip of that colour; any other text adds nothing.
+    void playerColor(const std::string& colour);
+    // The picture at `path` in the circle; "sir.png" when it cannot be loaded.
+    void playerImage(const std::string& path);
+    // The circle filled with the texture of an already loaded sprite.
+    void playerImageOfRoom(qe::Sprite* sprite);
+    void playerName(const std::string& text);
+    void playerPos(float scale, const qe::Vec2& position);
+    void chipNum(int n) { chipNumber = n; }
+    void playerId(int n) { playerId_ = n; }
+    int getPlayerId() const { return playerId_; }
+    // Shows or hides the ring; the seat must have its colour first.
+    void active(bool flag);
+    void showCounter(bool flag);
+    // Writes the seconds left on the counter ("%0d").
+    void setCounter(int seconds);
+
+    qe::Sprite* seatIndicator = nullptr;
+    qe::Sprite* chipIcon = nullptr;
+    qe::Sprite* counterPlate = nullptr;
+    bool isActive = false;
+    int seatTag = 0;
+    int chipNumber = 0;
+    qe::Label* counterLabel = nullptr;
+    qe::Label* nameLabel = nullptr;
+    std::string name;
+
+private:
+    void showInCircle(qe::Sprite* picture);
+    int playerId_ = 0;
+    qe::Node* photo_ = nullptr;  // the clipping node of the current picture
+};

@@ -1,0 +1,168 @@
+// The paid hint and the one-eyed-jack power-up.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "MatchFixture.h"
+#include "engine/platform/Platform.h"
+#include "game/core/KXSharedData.h"
+#include "game/screens/LanguageManager.h"
+
+namespace match_testing {
+namespace {
+
+class HelpTest : public MatchTest {
+protected:
+    std::vector<std::string> coinCalls() {
+        std::vector<std::string> out;
+        for (auto& call : javaCalls("updateCoins")) out.push_back(call.argsJson);
+        return out;
+    }
+    std::vector<qe::MessageBoxRecord> boxes() { return qe::drainMessageBoxes(); }
+    static std::string text(const std::string& key) { return LanguageManager::getInstance()->getStringForKey(key); }
+    size_t pointingHands() { return send(R"({"cmd":"find","picture":"UI/hand_icon.png"})")["nodes"].Size(); }
+};
+
+TEST_F(HelpTest, AHintCosts150CoinsAndIsRefusedBelowThat) {
+    struct Case {
+        int coins;
+        bool paid;
+    };
+    for (const Case& c : {Case{149, false}, Case{150, true}, Case{151, true}}) {
+        startMatch(51);
+        setCoins(c.coins);
+        game()->nextMoveBtn(nullptr);
+        const auto shown = boxes();
+        if (c.paid) {
+            EXPECT_EQ(coinCalls(), std::vector<std::string>{"[-150]"}) << c.coins;
+            EXPECT_TRUE(shown.empty());
+        } else {
+            EXPECT_TRUE(coinCalls().empty()) << c.coins;
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].title, text("Ooops!"));
+            EXPECT_EQ(shown[0].text, text("You do not have enough coins , you need 150 coins"));
+            EXPECT_EQ(pointingHands(), 0u);
+        }
+        EXPECT_EQ(effects().front(), "sounds/button2.mp3");
+    }
+}
+
+TEST_F(HelpTest, AHintPointsAtAPlayableCardAndItsCellForASecondAndAHalf) {
+    startMatch(52);
+    setCoins(150);
+    const std::vector<std::string> names = {"d 3", "h 4", "s 5", "c 6", "d 7", "h 8", "s 9"};
+    setHand(game()->playerHand, names);  // every card has a free cell, so every try finds one
+    game()->nextMoveBtn(nullptr);
+    auto found = send(R"({"cmd":"find","picture":"UI/hand_icon.png"})");
+    const auto& hands = found["nodes"];
+    ASSERT_EQ(hands.Size(), 2u);
+    // Anchored at the middle of their bottom edge: one on a hand card, one on a free cell that
+    // shows that card.
+    auto pointsAt = [&](qe::Node* target) {
+        const qe::Vec2 p = target->convertToWorldSpaceAR({});
+        for (const auto& hand : hands.GetArray())
+            if (std::abs(hand["x"].GetDouble() - p.x) < 0.5 && std::abs(hand["y"].GetDouble() - hand["h"].GetDouble() / 2 - p.y) < 0.5)
+                return true;
+        return false;
+    };
+    int card = -1;
+    for (int k = 0; k < 7; ++k)
+        if (pointsAt(game()->playerHand[static_cast<size_t>(k)])) card = k;
+    ASSERT_GE(card, 0);
+    int x = 0, y = 0;
+    ASSERT_TRUE(freeCellShowing(names[static_cast<size_t>(card)], x, y));
+    EXPECT_TRUE(pointsAt(game()->cellAt(x, y)));  // the first such cell, column by column
+    advance(1.4);
+    EXPECT_EQ(pointingHands(), 2u);
+    advance(0.2);
+    EXPECT_EQ(pointingHands(), 0u);
+}
+
+TEST_F(HelpTest, AHintThatFindsNothingIsPaidAllTheSame) {
+    startMatch(53);
+    setCoins(150);
+    setHand(game()->playerHand, {"h 11", "c 11", "s 11"});
+    game()->nextMoveBtn(nullptr);
+    EXPECT_EQ(coinCalls(), std::vector<std::string>{"[-150]"});
+    EXPECT_EQ(pointingHands(), 0u);
+}
+
+TEST_F(HelpTest, HintAndCheatWaitForThePlayersTurn) {
+    startMatch(54);
+    setCoins(1000);
+    KXSharedData::getSharedInstance()->currentTurn = std::string("C");
+    game()->turnFlags[0] = false;
+    game()->selectedCard = game()->playerHand[0];
+    game()->nextMoveBtn(nullptr);
+    game()->one_eye_jack_cheat(nullptr);
+    EXPECT_TRUE(coinCalls().empty());
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(game()->cheatUses, 0);
+    EXPECT_FALSE(game()->playerHand[0]->isOneEyeJack);
+}
+
+TEST_F(HelpTest, TheThirdCheatIsRefusedEvenAfterTwoUnpaidOnes) {
+    startMatch(55);
+    setCoins(499);
+    game()->one_eye_jack_cheat(nullptr);  // no card chosen: not counted
+    EXPECT_EQ(game()->cheatUses, 0);
+    tapHand(0);
+    for (int press = 1; press <= 3; ++press) game()->one_eye_jack_cheat(nullptr);
+    const auto shown = boxes();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].text, text("You do not have enough coins , you need 500 coins"));
+    EXPECT_EQ(shown[1].text, text("You do not have enough coins , you need 500 coins"));
+    EXPECT_EQ(shown[2].text, text("You cannot use it more than twice"));
+    for (const auto& box : shown) EXPECT_EQ(box.title, text("Ooops!"));
+    setCoins(500);
+    game()->one_eye_jack_cheat(nullptr);
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(coinCalls().empty());
+    EXPECT_FALSE(game()->selectedCard->isOneEyeJack);
+}
+
+TEST_F(HelpTest, ACheatedCardRemovesLikeAOneEyedJack) {
+    startMatch(56);
+    setCoins(500);
+    setHand(game()->playerHand, {"s 2", "h 5"});
+    game()->putChip(6, 2, 2);
+    tapHand(0);
+    game()->one_eye_jack_cheat(nullptr);
+    EXPECT_EQ(coinCalls(), std::vector<std::string>{"[-500]"});
+    Card* cheated = game()->playerHand[0];
+    EXPECT_TRUE(cheated->isJack);
+    EXPECT_TRUE(cheated->isOneEyeJack);
+    EXPECT_EQ(cheated->getPictureName(), "cards_new/s 2.png");
+    int x = 0, y = 0;
+    ASSERT_TRUE(freeCellShowing("s 2", x, y));
+    tapCell(x, y);  // its own picture no longer takes it
+    EXPECT_FALSE(game()->boardState.at(x, y).hasChip());
+    tapCell(6, 2);
+    EXPECT_FALSE(game()->boardState.at(6, 2).hasChip());
+    EXPECT_EQ(handOf(match()).front(), "h 5");
+}
+
+TEST_F(HelpTest, ACheatedTwoEyedJackPlacesAndRemoves) {
+    startMatch(57);
+    setCoins(1000);
+    setHand(game()->playerHand, {"d 11", "c 11"});
+    game()->putChip(5, 5, 2);
+    for (int k = 0; k < 2; ++k) {
+        tapHand(k);
+        game()->one_eye_jack_cheat(nullptr);
+    }
+    ASSERT_TRUE(game()->playerHand[0]->isTwoEyeJack && game()->playerHand[0]->isOneEyeJack);
+    ASSERT_TRUE(game()->playerHand[1]->isTwoEyeJack && game()->playerHand[1]->isOneEyeJack);
+    tapHand(0);
+    tapCell(5, 5);  // removes the computer's chip
+    EXPECT_FALSE(game()->boardState.at(5, 5).hasChip());
+    // The other one places, on the player's next turn.
+    KXSharedData::getSharedInstance()->currentTurn = std::string("P1");
+    game()->turnFlags[0] = true;
+    tapHand(0);
+    tapCell(4, 4);
+    EXPECT_EQ(game()->boardState.at(4, 4).chipOwner, 1);
+}
+
+}  // namespace
+}  // namespace match_testing
