@@ -4,7 +4,8 @@ add_library(quintara_warnings INTERFACE)
 target_compile_options(quintara_warnings INTERFACE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
   -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(quintara_warnings INTERFACE -Wshadow=local)
+  # GCC 12 reports false -Wrestrict overlaps in std::string at -O2/-O3 (GCC bug 105329).
+  target_compile_options(quintara_warnings INTERFACE -Wshadow=local -Wno-restrict)
 else()
   # RapidJSON 1.1's iterator comparisons trip clang's C++20 reversed-operator check.
   target_compile_options(quintara_warnings INTERFACE -Wno-ambiguous-reversed-operator)
