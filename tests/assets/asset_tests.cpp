@@ -298,7 +298,8 @@ std::vector<LanguageKey> languageKeys() {
 // Accent keys of the Arabic voice messages, in catalogue order.
 std::vector<std::string> arabicAccents() {
     std::vector<std::string> out;
-    if (const Value* ar = plist("sounds.plist").get("ARABIC"))
+    const Value sounds = plist("sounds.plist");
+    if (const Value* ar = sounds.get("ARABIC"))
         for (const auto& [k, v] : ar->dict) out.push_back(k);
     return out;
 }
@@ -396,7 +397,8 @@ bool validCard(const std::string& n, bool allowJack) {
 }
 
 TEST(CardPlist, BoardHasFreeCornersAndEveryCardButTheJacksTwiceFarApart) {
-    const Value* board = plist("card.plist").get("BoardCards");
+    const Value cards = plist("card.plist");
+    const Value* board = cards.get("BoardCards");
     ASSERT_TRUE(board);
     ASSERT_EQ(board->array.size(), 100u);
     std::map<std::string, std::vector<int>> cells;
@@ -420,7 +422,8 @@ TEST(CardPlist, BoardHasFreeCornersAndEveryCardButTheJacksTwiceFarApart) {
 }
 
 TEST(CardPlist, DrawPileIsTwoFullDecks) {
-    const Value* pile = plist("card.plist").get("CardsInHand");
+    const Value cards = plist("card.plist");
+    const Value* pile = cards.get("CardsInHand");
     ASSERT_TRUE(pile);
     EXPECT_EQ(pile->array.size(), 104u);
     std::map<std::string, int> count;
@@ -433,7 +436,8 @@ TEST(CardPlist, DrawPileIsTwoFullDecks) {
 }
 
 TEST(CardPlist, HasOpponentNamesForTheAutoPilot) {
-    const Value* names = plist("card.plist").get("DummyPalyers");
+    const Value cards = plist("card.plist");
+    const Value* names = cards.get("DummyPalyers");
     ASSERT_TRUE(names);
     EXPECT_GE(names->array.size(), 5u);
     for (const Value& v : names->array) EXPECT_FALSE(v.text.empty());
