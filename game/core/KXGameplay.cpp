@@ -13,8 +13,11 @@
 #include "engine/storage/KeyValueStore.h"
 #include "game/core/KXSharedData.h"
 #include "game/app/AutomationHooks.h"
+#include "game/core/KXHudLayer.h"
 #include "game/core/MatchReport.h"
 #include "game/online/KXWrapper.h"
+#include "game/progress/Notification.h"
+#include "game/screens/CustomPopUP.h"
 
 namespace rules = quintara::rules;
 
@@ -33,12 +36,12 @@ constexpr qe::Vec2 kDeckPileAt{0.859f, 0.469f};
 constexpr int kLocalSeatTag = 991;
 constexpr int kComputerSeatTag = 1000;
 constexpr int kNoticeZ = 100002;
-constexpr qe::Color3B kNoticeTextColour{255, 192, 40};
 }  // namespace
 
 qe::Scene* KXGameplay::scene() {
     qe::Scene* s = qe::Scene::create();
     if (KXGameplay* layer = KXGameplay::create()) s->addChild(layer);
+    s->addChild(KXHudLayer::create(), 1);
     return s;
 }
 
@@ -51,7 +54,11 @@ KXGameplay::~KXGameplay() {
         setMatchReporter(nullptr);
     }
     qe::NotificationCenter::getInstance().removeAllObservers(this);
-    qe::Director::getInstance().getEventDispatcher().removeEventListener(touchListener_);
+    unscheduleAllCallbacks();
+    auto& dispatcher = qe::Director::getInstance().getEventDispatcher();
+    dispatcher.removeEventListener(touchListener_);
+    dispatcher.removeEventListener(gestureListener_);
+    if (recognizer_) recognizer_->setGestureHandler(nullptr);
 }
 
 bool KXGameplay::isOnline() const { return KXSharedData::getSharedInstance()->gameMode == "online"; }
@@ -93,9 +100,27 @@ bool KXGameplay::init() {
     touchListener_ = touches;
 
     gInstance = this;
+    CustomPopUP::confirmations().gamePlay = [] {
+        if (KXGameplay* g = KXGameplay::getInstance()) g->yesBtnClicked(nullptr);
+    };
+    auto& centre = qe::NotificationCenter::getInstance();
+    const std::pair<const char*, std::function<void(qe::Ref*)> OnlineHandlers::*> observed[] = {
+        {"PLAYER_MOVE", &OnlineHandlers::getPlayerMove},
+        {"PASS_TURN", &OnlineHandlers::updateTableWhenLastOnePassTurn},
+        {"PLAYER_LEFT", &OnlineHandlers::userLeft},
+        {"NOTIF_MATCH_CREATED", &OnlineHandlers::startRoomMatch},
+        {"NOTIF_MATCH_NOT_CREATED", &OnlineHandlers::roomNotReady}};
+    for (const auto& [name, handler] : observed)
+        centre.addObserver(
+            this,
+            [this, handler](qe::Ref* object) {
+                if (online.*handler) (online.*handler)(object);
+            },
+            name);
     playSound("sounds/cardsShuffle1.mp3");
 
     buildTable();
+    buildStatusBar();
     if (!loadCards() || !completeDeck()) {
         qe::log("The board or the draw pile cannot be built from card.plist; no match");
         return false;
@@ -113,6 +138,7 @@ bool KXGameplay::init() {
         KXWrapper::shared()->trackEvent("GAME_PLAY_SCREEN", "iOS", "Game", "Online game started");
     }
     schedule([this](float dt) { tick(dt); }, "tick");
+    initGestureRecognizer();
     built_ = true;
     return true;
 }
@@ -155,6 +181,7 @@ void KXGameplay::buildTable() {
     if (!tableBackground) tableBackground = qe::Sprite::create();
     tableBackground->setPosition(boardWidth / 2, boardHeight / 2);
     boardLayer->addChild(tableBackground, 3);
+    buildButtons();
 }
 
 void KXGameplay::buildPiles() {
@@ -230,31 +257,12 @@ void KXGameplay::tick(float) {
 
 void KXGameplay::dropDownNotification(const std::string& text, bool autoHide) {
     qe::log("Notice: %s", text.c_str());
+    Notification* notice = Notification::create(text, autoHide);
+    if (!notice) return;
     auto& director = qe::Director::getInstance();
     const qe::Vec2 origin = director.getVisibleOrigin();
     const qe::Size visible = director.getVisibleSize();
-    qe::Sprite* notice = qe::Sprite::create("UI/notification.png");
-    if (!notice) {
-        notice = qe::Sprite::create();
-        notice->setContentSize({visible.width, 0.125f * visible.height});
-    }
-    notice->setAnchorPoint({0.5f, 0});
-    notice->setPosition(origin.x + visible.width / 2, origin.y + visible.height);
-    const bool arabic = qe::KeyValueStore::getInstance().getBoolForKey("LANGUAGE");
-    qe::Label* label = arabic ? qe::Label::createWithSystemFont(text, "fonts/TheSans-Plain.ttf", 15)
-                              : qe::Label::createWithTTF(text, "fonts/TheSans-Plain.ttf", 15);
-    label->setColor(kNoticeTextColour);
-    const qe::Size size = notice->getContentSize();
-    label->setAnchorPoint(arabic ? qe::Vec2{1, 0.5f} : qe::Vec2{0, 0.5f});
-    label->setPosition((arabic ? 0.8f : 0.2f) * size.width, size.height / 2);
-    notice->addChild(label, 1);
+    notice->popupPos({origin.x + visible.width / 2, origin.y + visible.height});
     addChild(notice, kNoticeZ);
-    const qe::Vec2 drop{0, -0.9f * size.height};
-    if (autoHide) {
-        notice->runAction(qe::Sequence::create(qe::MoveBy::create(0.5, drop), qe::DelayTime::create(1),
-                                               qe::MoveBy::create(0.5, {0, -drop.y}), qe::DelayTime::create(1),
-                                               qe::RemoveSelf::create()));
-    } else {
-        notice->runAction(qe::MoveBy::create(0.5, drop));
-    }
+    notice->animation();
 }

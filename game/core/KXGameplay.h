@@ -7,7 +7,10 @@
 // Files: KXGameplay.cpp (scene, building the table, per-frame update, notices),
 // KXGameplayBoard.cpp (board, pile, hands), KXGameplayPlays.cpp (taps, chips, sequences,
 // end of the match), KXGameplayTurns.cpp (turn cycle, move timer, computer, hint, cheat),
-// KXGameplayZoom.cpp (zoom and table reset), MatchReport.cpp (the automation surface).
+// KXGameplayZoom.cpp (zoom and table reset), KXGameplayControls.cpp (the buttons, the status bar
+// and the screens they open), KXGameplayGestures.cpp (pan and pinch), GameOverAnimation.cpp
+// (the winners' flight, chips and particles), GameOverPopUps.cpp (the end-of-match pop-ups),
+// MatchReport.cpp (the automation surface).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -24,12 +27,14 @@
 #include "engine/scene/Scene.h"
 #include "game/core/Card.h"
 #include "game/core/Player.h"
+#include "game/gestures/TGestureRecognizer.h"
 
 namespace qe {
 class EventListener;
 }
+class StatusBar;
 
-class KXGameplay : public qe::Layer {
+class KXGameplay : public qe::Layer, public TGestureHandler {
 public:
     static qe::Scene* scene();
     static KXGameplay* create();
@@ -79,6 +84,14 @@ public:
     void endWithEmptyPile();
     void preGameOver();
     void stoppingAll();
+    // The winners fly to the top of the table, three chips of `winnerChip` fill the placeholders
+    // and golden particles burst. `mode` 9: the offline win of the local seat; otherwise the
+    // number of seats of the online match.
+    void winningAnimation(int winnerChip, int mode);
+    void popUpForGameover();   // after a win
+    void popUpForGameover1();  // after a loss
+    // After a draw: the loss pop-up's panel and buttons with the draw's sentence.
+    void popUpForDraw();
     // Leave the match for the main menu (the end-of-match buttons and the leave confirmation).
     void yesBtnClicked(qe::Ref* sender);
     void noBtnClicked(qe::Ref* sender);
@@ -95,6 +108,24 @@ public:
     void nextMoveBtn(qe::Ref* sender);
     void nextMoveCalculater();
     void one_eye_jack_cheat(qe::Ref* sender);
+
+    // ---- buttons ----------------------------------------------------------------------
+    void backBtn(qe::Ref* sender);
+    void settignBtn(qe::Ref* sender);
+    void helpBtn(qe::Ref* sender);
+    void voicMsgBtn(qe::Ref* sender);
+    void statusbarProfilePic(qe::Ref* sender);
+    void hideAllButtons();
+
+    // ---- gestures (pinch zoom) ----------------------------------------------------------
+    void initGestureRecognizer();
+    void onGesturePan(TGesturePan* pan) override;
+    void onGesturePinch(TGesturePinch* pinch) override;
+    void onGestureTap(TGestureTap* tap) override;
+    static constexpr float kPinchLimit = 1.5f;
+    // Every zoom, reset and pinch action on `boardLayer` carries this tag, so that a pinch can
+    // stop them without touching the computer's pending move.
+    static constexpr int kZoomActionTag = 7701;
 
     // ---- zoom, notices ----------------------------------------------------------------
     void zoomIn();
@@ -123,6 +154,11 @@ public:
     qe::Menu* handMenu = nullptr;
     qe::Sprite* deckPile = nullptr;
     qe::Sprite* nextCardSprite = nullptr;
+    qe::Menu* topButtons = nullptr;     // exit, settings, help
+    qe::Menu* playerButtons = nullptr;  // voice, cheat, hint
+    qe::MenuItem* voiceButton = nullptr;
+    qe::Menu* profileMenu = nullptr;    // the profile button beside the status bar's picture
+    StatusBar* statusBar = nullptr;
     qe::Vec2 touchStart, touchEnd;
     bool panEnabled = true;
     bool isZoomed = false;
@@ -164,9 +200,22 @@ public:
     // turn without a move. Without them an online play or timeout stops at the local side.
     std::function<void(Card* cell, quintara::rules::PlayAction action)> onlineChipPlacemet;
     std::function<void()> passTurnWithOutMove;
+    // The handlers of the online match flow for the notifications the scene observes
+    // ("PLAYER_MOVE", "PASS_TURN", "PLAYER_LEFT", "NOTIF_MATCH_CREATED",
+    // "NOTIF_MATCH_NOT_CREATED"); one not set ignores its notification.
+    struct OnlineHandlers {
+        std::function<void(qe::Ref*)> getPlayerMove, updateTableWhenLastOnePassTurn, userLeft, startRoomMatch,
+            roomNotReady;
+    };
+    OnlineHandlers online;
 
 private:
     void buildTable();
+    void buildStatusBar();
+    void buildButtons();
+    void stopZoomActions();
+    qe::Sprite* endOfMatchPanel(qe::Vec2 centre, float scale, const char* textPicture, const std::string& text);
+    void runZoomAction(qe::Action* action);
     void buildPiles();
     void buildSeats();
     void playSound(const std::string& file) const;
@@ -180,5 +229,10 @@ private:
 
     std::vector<qe::RefPtr<Card>> pileCards_;  // every pile card, by cardId - 201
     qe::EventListener* touchListener_ = nullptr;
+    qe::EventListener* gestureListener_ = nullptr;
+    qe::RefPtr<TSimpleGestureRecognizer> recognizer_;
+    int panId_ = -1, pinchId_ = -1;
+    bool panInside_ = false, pinchInside_ = false;
+    float pinchStartScale_ = 1;
     bool built_ = false;
 };

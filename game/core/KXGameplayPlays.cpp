@@ -15,6 +15,7 @@
 #include "game/core/KXSharedData.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/ParseX_Android.h"
+#include "game/progress/StatusBar.h"
 #include "game/screens/KXMainMenu.h"
 #include "game/screens/LanguageManager.h"
 
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int kBlockerZ = 200;
 constexpr double kStopAllDelay = 0.6;
+constexpr int kOfflineWinMode = 9;
 
 std::string localised(const std::string& key) { return LanguageManager::getInstance()->getStringForKey(key); }
 
@@ -233,11 +235,15 @@ void KXGameplay::annouceWinner(int chip) {
     if (chip == rules::kLocalChipOffline) {
         backend->updateWinLose(true);
         dropDownNotification(localised("You Win"), true);
+        winningAnimation(chip, kOfflineWinMode);
         backend->updateCoins(20);
         backend->updateXp(1);
+        if (statusBar && statusBar->coinsLabel)
+            statusBar->coinsLabel->setString(std::to_string(qe::KeyValueStore::getInstance().getIntegerForKey("coins")));
     } else {
         backend->updateWinLose(false);
         dropDownNotification(fillIn(localised("%s Win"), shared->opponentName), true);
+        popUpForGameover1();
     }
     gameOver = true;
     resetTable();
@@ -262,6 +268,12 @@ void KXGameplay::winnerDetails(const std::string& chipText) {
     preGameOver();
     resetTable();
     dropDownNotification(message, true);
+    if (winner == localChip()) {
+        winningAnimation(winner, static_cast<int>(playerDetails.size()));
+        popUpForGameover();
+    } else {
+        popUpForGameover1();
+    }
     scheduleOnce([this](float) { stoppingAll(); }, kStopAllDelay, "stoppingAll");
 }
 
@@ -278,6 +290,8 @@ void KXGameplay::endWithEmptyPile() {
     preGameOver();
     scheduleOnce([this](float) { stoppingAll(); }, kStopAllDelay, "stoppingAll");
     dropDownNotification(localised("Match Draw no one Win"), true);
+    resetTable();
+    popUpForDraw();  // the way back to the main menu
 }
 
 void KXGameplay::preGameOver() {

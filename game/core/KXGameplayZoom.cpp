@@ -30,17 +30,24 @@ void KXGameplay::zoomIn() {
         boardLayer->removeChildByTag(kPreviewTag);
         if (qe::Sprite* preview = qe::Sprite::create(Card::pictureOf(selectedCard->suit, selectedCard->number))) {
             preview->setTag(kPreviewTag);
-            preview->setPosition(tableBackground->getPositionX() - 0.5f * width -
-                                     0.8f * 0.6f * scale * preview->getContentSize().width,
-                                 visibleCentre().y);
+            float x = tableBackground->getPositionX() - 0.5f * width -
+                      0.8f * 0.6f * scale * preview->getContentSize().width;
+            // Where the table leaves no room on its left (narrower screens), the preview is
+            // moved in until it is whole on screen once the table has zoomed.
+            const float zoomed = 1.2f * scale;
+            const float halfOnScreen = 0.5f * 0.6f * scale * preview->getContentSize().width * zoomed;
+            const float leftmost = qe::Director::getInstance().getVisibleOrigin().x + halfOnScreen;
+            const float worldX = boardLayer->getPositionX() + (x - 0.5f * boardWidth) * zoomed;
+            if (worldX < leftmost) x = 0.5f * boardWidth + (leftmost - boardLayer->getPositionX()) / zoomed;
+            preview->setPosition(x, visibleCentre().y);
             preview->setScale(0);
             boardLayer->addChild(preview, 4);
             preview->runAction(qe::Sequence::create(qe::ScaleTo::create(0.6, 0.8f * scale), qe::DelayTime::create(0.1),
                                                     qe::ScaleTo::create(0.2, 0.6f * scale)));
         }
     }
-    boardLayer->runAction(qe::ScaleTo::create(kZoomSeconds, 1.2f * scale));
-    boardLayer->runAction(qe::MoveBy::create(kZoomSeconds, {0, 0.08f * width}));
+    runZoomAction(qe::ScaleTo::create(kZoomSeconds, 1.2f * scale));
+    runZoomAction(qe::MoveBy::create(kZoomSeconds, {0, 0.08f * width}));
 }
 
 void KXGameplay::zoomOut() {
@@ -55,8 +62,8 @@ void KXGameplay::zoomOut() {
             preview->runAction(qe::Sequence::create(qe::ScaleTo::create(1, 0), qe::DelayTime::create(1),
                                                     qe::RemoveSelf::create()));
     }
-    boardLayer->runAction(qe::ScaleTo::create(kZoomSeconds, shared->screenScale));
-    boardLayer->runAction(qe::MoveBy::create(kZoomSeconds, {0, -0.08f * width}));
+    runZoomAction(qe::ScaleTo::create(kZoomSeconds, shared->screenScale));
+    runZoomAction(qe::MoveBy::create(kZoomSeconds, {0, -0.08f * width}));
     if (inHand(playerHand, selectedCard)) {
         selectedCard->stopAllActions();
         selectedCard->setScale(kCardScale);
@@ -70,9 +77,18 @@ void KXGameplay::resetTable(bool holdPan) {
     auto* back = qe::Spawn::create(qe::MoveTo::create(kZoomSeconds, visibleCentre()),
                                    qe::ScaleTo::create(kZoomSeconds, shared->screenScale));
     if (!holdPan) {
-        boardLayer->runAction(back);
+        runZoomAction(back);
         return;
     }
     panEnabled = false;
-    boardLayer->runAction(qe::Sequence::create(back, qe::CallFunc::create([this] { enablePan(); })));
+    runZoomAction(qe::Sequence::create(back, qe::CallFunc::create([this] { enablePan(); })));
+}
+
+void KXGameplay::runZoomAction(qe::Action* action) {
+    action->setTag(kZoomActionTag);
+    boardLayer->runAction(action);
+}
+
+void KXGameplay::stopZoomActions() {
+    while (boardLayer->getActionByTag(kZoomActionTag)) boardLayer->stopActionByTag(kZoomActionTag);
 }

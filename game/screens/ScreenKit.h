@@ -1,11 +1,13 @@
 #pragma once
 // Small helpers shared by the secondary screens (settings and its sub-screens, help, the
 // progress screens): texts, the screen scale, the visible area, click sounds and safe removal.
+#include <algorithm>
 #include <string>
 
 #include "engine/base/Types.h"
 #include "engine/director/Director.h"
 #include "engine/media/Audio.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Node.h"
 #include "engine/storage/KeyValueStore.h"
 #include "game/core/KXSharedData.h"
@@ -48,6 +50,14 @@ inline float top() {
 inline void click(const char* sound = kButton2) {
     if (qe::KeyValueStore::getInstance().getBoolForKey("SOUND_EFFECTS"))
         qe::AudioEngine::getInstance().playEffect(sound);
+}
+
+// Shrinks a label's font until its text is at most `maxWidth` wide (a smaller font, not a
+// scale, so that the text stays sharp).
+inline void fitWidth(qe::Label* label, float maxWidth) {
+    if (!label || maxWidth <= 0) return;
+    for (int i = 0; i < 8 && label->getContentSize().width > maxWidth; ++i)
+        label->setFontSize(label->getFontSize() * std::max(0.5f, maxWidth / label->getContentSize().width));
 }
 
 // Removes `node` from its parent while keeping it alive to the end of the frame, so that a

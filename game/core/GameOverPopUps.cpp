@@ -1,0 +1,100 @@
+// The end-of-match pop-ups: after a win, after a loss, and after a draw. Each blocks the table
+// under it and offers the two buttons that leave the match.
+#include "engine/director/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/storage/KeyValueStore.h"
+#include "game/core/KXGameplay.h"
+#include "game/core/KXSharedData.h"
+#include "game/screens/LanguageManager.h"
+
+namespace {
+
+constexpr int kPanelZ = 10001;
+constexpr int kOverlayZ = 20;
+constexpr uint8_t kOverlayOpacity = 220;
+constexpr qe::Color3B kTextColour{127, 53, 14};
+
+std::string picture(const char* name) { return LanguageManager::getInstance()->getStringForKey(name); }
+
+qe::Vec2 visibleCentre() {
+    auto& director = qe::Director::getInstance();
+    const qe::Vec2 origin = director.getVisibleOrigin();
+    const qe::Size visible = director.getVisibleSize();
+    return {origin.x + visible.width / 2, origin.y + visible.height / 2};
+}
+
+}  // namespace
+
+// The panel at `centre` with `scale` over a button that swallows every touch beside it, the
+// text picture (or, without one, a line of text) and the yes and no buttons.
+qe::Sprite* KXGameplay::endOfMatchPanel(qe::Vec2 centre, float scale, const char* textPicture,
+                                        const std::string& text) {
+    if (qe::Sprite* cover = qe::Sprite::create("UI/disabledSprite.png")) {
+        auto* blocker = qe::MenuItemSprite::create(cover, nullptr, nullptr, [](qe::Ref*) {});
+        blocker->setScale(boardLayer->getScale() * 1.3f);
+        blocker->setPosition(visibleCentre());
+        qe::Menu* menu = qe::Menu::create(blocker);
+        menu->setPosition(0, 0);
+        addChild(menu, kPanelZ);
+    }
+    qe::Sprite* panel = qe::Sprite::create(picture("UI/popUpSprite.png"));
+    if (!panel) return nullptr;
+    panel->setScale(scale);
+    panel->setPosition(centre);
+    panel->setName("endOfMatchPanel");
+    addChild(panel, kPanelZ);
+    const qe::Size size = panel->getContentSize();
+    qe::Node* words = nullptr;
+    if (textPicture) {
+        words = qe::Sprite::create(picture(textPicture));
+    } else {
+        words = qe::Label::createWithTTF(text, "fonts/TheSans-Bold.ttf", 22);
+        if (qe::KeyValueStore::getInstance().getBoolForKey("LANGUAGE"))
+            words = qe::Label::createWithSystemFont(text, "fonts/TheSans-Bold.ttf", 22 * 1.1f);
+        words->setColor(kTextColour);
+    }
+    if (words) {
+        words->setPosition(size.width / 2, 0.62f * size.height);
+        panel->addChild(words, 1);
+    }
+    const bool arabic = qe::KeyValueStore::getInstance().getBoolForKey("LANGUAGE");
+    auto* yes = qe::MenuItemImage::create(picture("UI/yes.png"), picture("UI/yes.png"),
+                                          [this](qe::Ref* s) { yesBtnClicked(s); });
+    auto* no = qe::MenuItemImage::create(picture("UI/no.png"), picture("UI/no.png"),
+                                         [this](qe::Ref* s) { noBtnClicked(s); });
+    qe::Menu* buttons = qe::Menu::create();
+    buttons->setPosition(0, 0);
+    const float yesX = arabic ? 0.7f : 0.3f;
+    if (yes) {
+        yes->setPosition(yesX * size.width, 0.22f * size.height);
+        buttons->addChild(yes);
+    }
+    if (no) {
+        no->setPosition((1 - yesX) * size.width, 0.22f * size.height);
+        buttons->addChild(no);
+    }
+    panel->addChild(buttons, 2);
+    return panel;
+}
+
+void KXGameplay::popUpForGameover() {
+    const float scale = KXSharedData::getSharedInstance()->screenScale;
+    if (qe::Sprite* overlay = qe::Sprite::create("empty_overlay.png")) {
+        overlay->setScale(1.3f * scale);
+        overlay->setOpacity(kOverlayOpacity);
+        overlay->setPosition(boardWidth / 2, boardHeight / 2);
+        boardLayer->addChild(overlay, kOverlayZ);
+    }
+    endOfMatchPanel(boardLayer->getPosition(), scale, "TextImages/gameOverWinText.png", "");
+}
+
+void KXGameplay::popUpForGameover1() {
+    const float scale = KXSharedData::getSharedInstance()->screenScale;
+    endOfMatchPanel(visibleCentre(), 0.8f * scale, "TextImages/gameOverLoseText.png", "");
+}
+
+void KXGameplay::popUpForDraw() {
+    const float scale = KXSharedData::getSharedInstance()->screenScale;
+    endOfMatchPanel(visibleCentre(), 0.8f * scale, nullptr,
+                    LanguageManager::getInstance()->getStringForKey("Match Draw no one Win"));
+}
