@@ -13,6 +13,7 @@
 #include "engine/widgets/DrawNode.h"
 #include "game/core/KXSharedData.h"
 #include "game/online/ParseX_Android.h"
+#include "game/progress/Achievements.h"
 #include "game/progress/StatusBar.h"
 #include "game/screens/KXResouceHelper.h"
 #include "game/screens/LanguageManager.h"
@@ -209,9 +210,11 @@ void PlayerProfile::playerImage(const std::string& path) {
 }
 
 void PlayerProfile::achievement(qe::Ref*) {
-    // The achievements list opens here, on the profile at z-order 100 at the origin, once that
-    // screen is part of the game.
     qe::log("PlayerProfile: achievements");
+    if (Achievements* list = Achievements::create("profile")) {
+        list->setPosition(0, 0);
+        addChild(list, 100);
+    }
 }
 
 void PlayerProfile::backScreen(qe::Ref*) {

@@ -14,6 +14,9 @@
 #include "engine/storage/KeyValueStore.h"
 #include "game/core/KXSharedData.h"
 #include "game/online/KXWrapper.h"
+#include "game/progress/Leaderboard.h"
+#include "game/progress/Store.h"
+#include "game/screens/SettingScene.h"
 #include "game/online/ParseX_Android.h"
 #include "game/progress/PlayerProfile.h"
 #include "game/progress/StatusBar.h"
@@ -442,7 +445,11 @@ void KXMainMenu::shopBtnClicked(qe::Ref*) {
     track("Shop button clicked");
     click(kButton1);
     qe::log("Buy COINS");
-    // The store layer (KXShopMenu) opens here at the origin, z 100, once it is part of the game.
+    if (KXShopMenu* store = KXShopMenu::create()) {
+        store->setPosition(0, 0);
+        addChild(store, kOpenedLayerZ);
+        storeLayer = store;
+    }
 }
 
 void KXMainMenu::modeBtnClicked(qe::Ref*) {
@@ -459,7 +466,10 @@ void KXMainMenu::settingsBtnClicked(qe::Ref*) {
     track("Settings clicked");
     click(kButton2);
     qe::log("SETTINGS");
-    // The settings layer (SettingScene) opens here at z 100 once it is part of the game.
+    if (SettingScene* settings = SettingScene::create()) {
+        addChild(settings, kOpenedLayerZ);
+        settingsLayer = settings;
+    }
 }
 
 void KXMainMenu::invitationBtnClicked(qe::Ref*) {
@@ -474,8 +484,11 @@ void KXMainMenu::sendEmailClicked(qe::Ref*) {
 void KXMainMenu::leaderboardClicked(qe::Ref*) {
     track("Leaderboard clicked");
     click(kButton2);
-    // The leaderboard (LeaderboardSection) opens here at the origin, z 100, once it is part of
-    // the game.
+    if (LeaderboardSection* board = LeaderboardSection::create()) {
+        board->setPosition(0, 0);
+        addChild(board, kOpenedLayerZ);
+        leaderboardLayer = board;
+    }
 }
 
 void KXMainMenu::championshipsClicked(qe::Ref*) {
