@@ -846,14 +846,27 @@ RefPtr<Texture2D> FontRenderer::rasterize(const std::string& text, const TextSty
     std::vector<TextLine> lines = lay.lines;  // the cache may move while drawing
     Size size = lay.size;
     float px = style.fontSize * scale;
+    // Hinted advances do not scale linearly, so a line shaped at this pixel size can be wider
+    // than the measured size times the scale: size the bitmap from the shaped lines.
+    struct ShapedLine {
+        Face* primary = nullptr;
+        std::vector<Impl::Shaped> segs;
+    };
+    std::vector<ShapedLine> shaped(lines.size());
+    float widest = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        shaped[i].segs = impl_->shapeLine(lines[i].text, style, px, false, &shaped[i].primary);
+        if (!shaped[i].segs.empty())
+            widest = std::max(widest, shaped[i].segs.back().x + shaped[i].segs.back().width);
+    }
     AlphaBitmap bmp;
-    bmp.width = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
+    bmp.width = std::max(1, static_cast<int>(std::ceil(std::max(size.width * scale, widest))));
     bmp.height = std::max(1, static_cast<int>(std::ceil(size.height * scale)));
     bmp.a.assign(size_t(bmp.width) * size_t(bmp.height), 0);
     float lineH = lines.empty() ? 0 : bmp.height / float(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
-        Face* primary = nullptr;
-        auto segs = impl_->shapeLine(lines[i].text, style, px, false, &primary);
+        Face* primary = shaped[i].primary;
+        const auto& segs = shaped[i].segs;
         if (!primary || segs.empty()) continue;
         float w = segs.back().x + segs.back().width;
         float x = 0;

@@ -3,6 +3,7 @@
 #include "game/core/KXSharedData.h"
 #include "game/core/MatchReport.h"
 #include "game/online/KXMultiplayerBridge.h"
+#include "game/screens/ScreenOpener.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ void setMatchReporter(MatchReporter reporter) { gMatchReporter = reporter; }
 void registerGameAutomation(qe::AutomationDriver& driver) {
     driver.registerCommand("shared", writeShared);
     registerMatchAutomation(driver);
+    registerScreenAutomation(driver);
     driver.registerCommand("match", [](const rapidjson::Value&, qe::JsonWriter& w, std::string& err) {
         if (!gMatchReporter) {
             err = "no match is on show";

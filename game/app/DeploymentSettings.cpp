@@ -27,6 +27,7 @@ DeploymentSettings DeploymentSettings::load(const std::string& path) {
     const Field fields[] = {{"signInClientId", &s.signInClientId},   {"leaderboardId", &s.leaderboardId},
                             {"storePageUrl", &s.storePageUrl},       {"makerSiteUrl", &s.makerSiteUrl},
                             {"makerFacebookUrl", &s.makerFacebookUrl}, {"makerTwitterUrl", &s.makerTwitterUrl},
+                            {"makerSnapchatUrl", &s.makerSnapchatUrl}, {"makerInstagramUrl", &s.makerInstagramUrl},
                             {"tutorialVideoUrl", &s.tutorialVideoUrl}};
     for (const auto& f : fields) {
         auto it = doc.FindMember(f.key);

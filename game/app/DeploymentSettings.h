@@ -10,6 +10,8 @@ struct DeploymentSettings {
     std::string makerSiteUrl = "https://quintara.example";
     std::string makerFacebookUrl = "https://quintara.example/facebook";
     std::string makerTwitterUrl = "https://quintara.example/twitter";
+    std::string makerSnapchatUrl = "https://quintara.example/snapchat";
+    std::string makerInstagramUrl = "https://quintara.example/instagram";
     std::string tutorialVideoUrl = "https://quintara.example/tutorial";
 
     // Loaded once from the writable folder.

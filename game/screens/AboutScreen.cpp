@@ -12,25 +12,6 @@
 
 using namespace screenkit;
 
-namespace {
-
-// The Snapchat and Instagram pages, for deployment settings that do not carry them.
-template <class S>
-std::string snapchatPage(const S& s) {
-    if constexpr (requires { s.makerSnapchatUrl; })
-        return s.makerSnapchatUrl;
-    else
-        return "https://quintara.example/snapchat";
-}
-template <class S>
-std::string instagramPage(const S& s) {
-    if constexpr (requires { s.makerInstagramUrl; })
-        return s.makerInstagramUrl;
-    else
-        return "https://quintara.example/instagram";
-}
-
-}  // namespace
 
 AboutUs* AboutUs::create() {
     return qe::createAutoreleased<AboutUs>();
@@ -107,8 +88,8 @@ void AboutUs::initSocialBoard() {
 std::string AboutUs::linkAddress(int link) {
     const DeploymentSettings& s = DeploymentSettings::get();
     switch (link) {
-        case kSnapchat: return snapchatPage(s);
-        case kInstagram: return instagramPage(s);
+        case kSnapchat: return s.makerSnapchatUrl;
+        case kInstagram: return s.makerInstagramUrl;
         case kTwitter: return s.makerTwitterUrl;
         case kFacebook: return s.makerFacebookUrl;
         case kWebSite: return s.makerSiteUrl;

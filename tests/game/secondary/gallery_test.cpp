@@ -1,0 +1,219 @@
+// Every secondary screen drawn in both languages at one screen size (given as --screen WxH),
+// with a screenshot of each written to --out DIR. Each screen must keep its texts and buttons
+// inside the visible area and none of them over another.
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "PhotoServer.h"
+#include "SecondaryFixture.h"
+#include "engine/scene/Menu.h"
+#include "engine/widgets/ControlSwitch.h"
+#include "engine/widgets/ScrollView.h"
+#include "engine/widgets/TableView.h"
+#include "game/core/KXGameplay.h"
+#include "game/progress/SoundShop.h"
+#include "game/screens/HelpLayer.h"
+
+using namespace secondary_testing;
+
+namespace {
+
+int gWidth = 1136, gHeight = 640;
+std::string gOut;
+
+bool inside(const qe::Node* n, const qe::Node* ancestor) {
+    for (const qe::Node* p = n->getParent(); p; p = p->getParent())
+        if (p == ancestor) return true;
+    return false;
+}
+template <class T>
+const T* enclosing(const qe::Node* n) {
+    for (const qe::Node* p = n->getParent(); p; p = p->getParent())
+        if (auto* t = dynamic_cast<const T*>(p)) return t;
+    return nullptr;
+}
+bool onScreen(const qe::Node* n) {
+    for (const qe::Node* p = n; p; p = p->getParent())
+        if (!p->isVisible()) return false;
+    return true;
+}
+
+struct Checked {
+    const qe::Node* node;
+    qe::Rect box;
+    const qe::Node* group;  // the table cell it is in, or nullptr
+};
+
+// The texts and buttons of `screen` that are on show, with their world boxes.
+std::vector<Checked> checkedNodes(qe::Node* screen) {
+    std::vector<Checked> out;
+    const qe::Size vis = qe::Director::getInstance().getVisibleSize();
+    std::vector<qe::Node*> stack{screen};
+    while (!stack.empty()) {
+        qe::Node* n = stack.back();
+        stack.pop_back();
+        for (qe::Node* c : n->getChildren()) stack.push_back(c);
+        if (!onScreen(n) || enclosing<qe::ControlSwitch>(n)) continue;
+        const bool label = dynamic_cast<qe::Label*>(n) && !n->getDisplayText().empty();
+        const bool button = dynamic_cast<qe::MenuItem*>(n) != nullptr;
+        if (!label && !button) continue;
+        const qe::Rect box = worldBox(n);
+        // Full-screen touch blockers are meant to overflow.
+        if (box.size.width >= vis.width * 0.95f || box.size.height >= vis.height * 0.95f) continue;
+        if (box.size.width <= 0 || box.size.height <= 0) continue;
+        const qe::ScrollView* scroll = enclosing<qe::ScrollView>(n);
+        const qe::Node* cell = enclosing<qe::TableViewCell>(n);
+        if (scroll && !cell) continue;  // scrolled content: clipped on purpose
+        if (cell && !worldBox(cell).intersects(scroll->viewRectInWorld())) continue;
+        out.push_back({n, box, cell});
+    }
+    return out;
+}
+
+std::string describe(const qe::Node* n) {
+    std::string what = n->getClassName();
+    if (!n->getDisplayText().empty()) what += " \"" + n->getDisplayText() + "\"";
+    if (!n->getPictureName().empty()) what += " " + n->getPictureName();
+    return what;
+}
+
+void expectTidy(qe::Node* screen, const std::string& shot) {
+    const qe::Vec2 o = qe::Director::getInstance().getVisibleOrigin();
+    const qe::Size vis = qe::Director::getInstance().getVisibleSize();
+    const std::vector<Checked> nodes = checkedNodes(screen);
+    EXPECT_FALSE(nodes.empty()) << shot;
+    constexpr float slack = 2;  // round pictures may touch at their transparent corners
+    for (const Checked& c : nodes) {
+        if (c.group) continue;  // rows scroll: only their neighbours matter
+        EXPECT_GE(c.box.getMinX(), o.x - slack) << shot << ": " << describe(c.node) << " cut off on the left";
+        EXPECT_LE(c.box.getMaxX(), o.x + vis.width + slack) << shot << ": " << describe(c.node) << " cut off on the right";
+        EXPECT_GE(c.box.getMinY(), o.y - slack) << shot << ": " << describe(c.node) << " cut off at the bottom";
+        EXPECT_LE(c.box.getMaxY(), o.y + vis.height + slack) << shot << ": " << describe(c.node) << " cut off at the top";
+    }
+    for (size_t i = 0; i < nodes.size(); ++i)
+        for (size_t j = i + 1; j < nodes.size(); ++j) {
+            const Checked &a = nodes[i], &b = nodes[j];
+            if (a.group != b.group || inside(a.node, b.node) || inside(b.node, a.node)) continue;
+            // One control stacked exactly over another (the picker's two back buttons).
+            if (a.node->getPictureName() == b.node->getPictureName() &&
+                std::abs(a.box.getMidX() - b.box.getMidX()) < 1 && std::abs(a.box.getMidY() - b.box.getMidY()) < 1)
+                continue;
+            const float w = std::min(a.box.getMaxX(), b.box.getMaxX()) - std::max(a.box.getMinX(), b.box.getMinX());
+            const float h = std::min(a.box.getMaxY(), b.box.getMaxY()) - std::max(a.box.getMinY(), b.box.getMinY());
+            EXPECT_FALSE(w > slack && h > slack)
+                << shot << ": " << describe(a.node) << " and " << describe(b.node) << " overlap";
+        }
+}
+
+void screenshot(const std::string& name) {
+    if (gOut.empty()) return;
+    std::filesystem::create_directories(gOut);
+    const std::string path = gOut + "/" + name + ".png";
+    auto reply = command(R"({"cmd":"screenshot","path":")" + path + R"("})");
+    EXPECT_TRUE(reply["ok"].GetBool()) << (reply.HasMember("error") ? reply["error"].GetString() : "");
+}
+
+std::string band() {
+    return std::to_string(gWidth) + "x" + std::to_string(gHeight);
+}
+
+class GalleryTest : public SecondaryTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        reset(GetParam());
+        // What the lists show: counters, owned messages, leaderboard rows.
+        store().setIntegerForKey("xp", 7);
+        store().setIntegerForKey("TEN_SEQ_MATCH_VS_COMP", 37);
+        store().setIntegerForKey("TWENTY_OFFLINE_MATCHES", 12);
+        store().setIntegerForKey("coins", 120);
+        shared()->purchasedVoiceMessages = {"ENGLISH/AMERICAN/0", "ARABIC/LEVANTINE/15", "ARABIC/GULF/3"};
+        auto& rows = ParseBridge::getSharedInstance()->leaderboardPlayersData;
+        rows.clear();
+        const char* names[] = {"Layla", "Omar Haddad", "Sam", "Noor", "Yusuf", "Maya", "Karim", "Zaid"};
+        for (int i = 0; i < 8; ++i)
+            rows.push_back(std::string(names[i]) + "|" + std::to_string(900 - 70 * i) + "|key" + std::to_string(i) +
+                           "|" + photos.url("/photo/" + std::to_string(i) + ".png"));
+        for (auto& [key, texture] : shared()->imageCache)
+            if (texture) texture->release();
+        shared()->imageCache.clear();
+    }
+    // The leaderboard's photos, served on this machine.
+    PhotoServer photos{std::string(QUINTARA_ASSETS) + "/i77/playEnviornment/computerDummy.png"};
+    std::string shot(const std::string& screen) const {
+        return band() + "-" + languageName(GetParam()) + "-" + screen;
+    }
+    void capture(qe::Node* screen, const std::string& name) {
+        ASSERT_NE(screen, nullptr) << name;
+        advance(1.5);
+        screenshot(shot(name));
+        expectTidy(screen, shot(name));
+    }
+};
+
+TEST_P(GalleryTest, Screens) {
+    freshMenu();
+    screenshot(shot("menu"));
+    for (const std::string& name : secondaryScreenNames()) {
+        if (name == "help") continue;
+        freshMenu();
+        qe::Node* screen = openSecondaryScreen(name);
+        if (name == "leaderboard") {
+            // The photos download in real time; then the overlay goes.
+            for (int i = 0; i < 400 && screen && screen->getChildByTag(89); ++i) {
+                advance(0.05);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_EQ(screen->getChildByTag(89), nullptr) << "the leaderboard is still loading";
+        }
+        capture(screen, name);
+    }
+}
+
+TEST_P(GalleryTest, VoiceShopLevels) {
+    freshMenu();
+    auto* shop = open<SoundShop>("soundshop");
+    ASSERT_NE(shop, nullptr);
+    ASSERT_NE(shop->tableView, nullptr);
+    // The accents of the language in the first row, then the messages of the first accent.
+    qe::TableViewCell* language = shop->tableView->cellAtIndex(0);
+    ASSERT_TRUE(tapNode(language));
+    capture(shop, "soundshop-accents");
+    ASSERT_TRUE(tapNode(shop->tableView->cellAtIndex(0)));
+    capture(SoundShopBuy::getInstance(), "soundshop-messages");
+}
+
+TEST_P(GalleryTest, HelpOverAMatch) {
+    auto reply = command(R"({"cmd":"debug.startOfflineMatch","seed":3})");
+    ASSERT_TRUE(reply["ok"].GetBool());
+    advance(2.5);
+    screenshot(shot("match"));
+    capture(openSecondaryScreen("help"), "help");
+    HelpLayer* help = HelpLayer::getInstance();
+    ASSERT_NE(help, nullptr);
+    help->settingBtnInfo(nullptr);
+    capture(help, "help-settings-tip");
+    help->statusbarCoinClicked(nullptr);
+    capture(help, "help-coins-tip");
+    help->sendMsgBtnInfo(nullptr);
+    capture(help, "help-cheat-tip");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, GalleryTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return languageName(p.param); });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--screen") == 0 && !host::parseScreen(argv[i + 1], gWidth, gHeight)) {
+            std::fprintf(stderr, "bad --screen %s\n", argv[i + 1]);
+            return 2;
+        }
+        if (std::strcmp(argv[i], "--out") == 0) gOut = argv[i + 1];
+    }
+    ::testing::AddGlobalTestEnvironment(new GameEnvironment(gWidth, gHeight, "offscreen"));
+    return RUN_ALL_TESTS();
+}
