@@ -54,6 +54,10 @@ qe::Sprite* KXGameplay::endOfMatchPanel(qe::Vec2 centre, float scale, const char
         words->setColor(kTextColour);
     }
     if (words) {
+        // Long sentences (the draw's, in either language) are shrunk to stay inside the panel.
+        const float room = 0.85f * size.width;
+        if (!textPicture && words->getContentSize().width > room)
+            words->setScale(room / words->getContentSize().width);
         words->setPosition(size.width / 2, 0.62f * size.height);
         panel->addChild(words, 1);
     }
