@@ -7,8 +7,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports false -Wrestrict overlaps in std::string at -O2/-O3 (GCC bug 105329).
   target_compile_options(quintara_warnings INTERFACE -Wshadow=local -Wno-restrict)
 else()
-  # RapidJSON 1.1's iterator comparisons trip clang's C++20 reversed-operator check.
-  target_compile_options(quintara_warnings INTERFACE -Wno-ambiguous-reversed-operator)
+  # RapidJSON 1.1's iterator comparisons trip clang's C++20 reversed-operator check; nodes
+  # add init(...) overloads beside Node::init() on purpose.
+  target_compile_options(quintara_warnings INTERFACE -Wno-ambiguous-reversed-operator
+    -Wno-overloaded-virtual)
 endif()
 if(QUINTARA_WERROR)
   target_compile_options(quintara_warnings INTERFACE -Werror)

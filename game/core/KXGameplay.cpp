@@ -110,13 +110,15 @@ bool KXGameplay::init() {
         {"PLAYER_LEFT", &OnlineHandlers::userLeft},
         {"NOTIF_MATCH_CREATED", &OnlineHandlers::startRoomMatch},
         {"NOTIF_MATCH_NOT_CREATED", &OnlineHandlers::roomNotReady}};
-    for (const auto& [name, handler] : observed)
+    for (const auto& entry : observed) {
+        auto handler = entry.second;
         centre.addObserver(
             this,
             [this, handler](qe::Ref* object) {
                 if (online.*handler) (online.*handler)(object);
             },
-            name);
+            entry.first);
+    }
     playSound("sounds/cardsShuffle1.mp3");
 
     buildTable();

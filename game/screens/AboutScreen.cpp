@@ -76,10 +76,12 @@ void AboutUs::initSocialBoard() {
         {"UI/about_instagram_icon.png", &AboutUs::instaClicked},
         {"UI/about_twitter_icon.png", &AboutUs::twitterClicked},
         {"UI/about_facebook_icon.png", &AboutUs::facebookClicked}};
-    for (auto [picture, handler] : socials)
-        if (auto* b = ui->nodeButtonItemSprite(picture, "", "", 1, 1, 0, 0,
+    for (const auto& social : socials) {
+        auto handler = social.second;
+        if (auto* b = ui->nodeButtonItemSprite(social.first, "", "", 1, 1, 0, 0,
                                                [this, handler](qe::Ref* s) { (this->*handler)(s); }))
             socialMenu->addChild(b);
+    }
     socialMenu->alignItemsHorizontally(12);
     socialMenu->setPosition(ps.width / 2, 0.6f * ps.height - 1.1f * logoHeight);
     panel->addChild(socialMenu, 11);
