@@ -8,10 +8,10 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/media/Fonts.h"
-#include "engine/widgets/EditBox.h"
 #include "engine/platform/Platform.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/KeyValueStore.h"
+#include "engine/widgets/EditBox.h"
 #include "game/app/AppShell.h"
 #include "game/app/AutomationHooks.h"
 #include "game/gestures/TGestureRecognizer.h"
@@ -35,8 +35,10 @@ bool parseScreen(const std::string& text, int& w, int& h) {
 }
 
 std::string defaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/quintara";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/quintara";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/quintara";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/quintara";
     return "./quintara-data";
 }
 
@@ -45,9 +47,11 @@ std::string findAssetDir(const std::string& programPath) {
     fs::path exe = fs::canonical("/proc/self/exe", ec);
     if (ec) exe = fs::absolute(programPath, ec);
     // Build tree: build/<preset>/apps/quintara/quintara -> build/<preset>/assets.
-    for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+    for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
+         dir = dir.parent_path()) {
         if (fs::exists(dir / "assets" / "res" / "en.json", ec)) return (dir / "assets").string();
-        if (fs::exists(dir / "share" / "quintara" / "assets", ec)) return (dir / "share" / "quintara" / "assets").string();
+        if (fs::exists(dir / "share" / "quintara" / "assets", ec))
+            return (dir / "share" / "quintara" / "assets").string();
     }
     return "assets";
 }
@@ -82,7 +86,8 @@ bool Host::configure(const Options& options, std::string& error) {
     files.setWritablePath(data);
     files.setAssetRoot(options_.assetDir.empty() ? findAssetDir("quintara") : options_.assetDir);
     if (!files.isFileExist("res/en.json"))
-        qe::log("Assets not found under %s; pictures and texts will be missing", files.getAssetRoot().c_str());
+        qe::log("Assets not found under %s; pictures and texts will be missing",
+                files.getAssetRoot().c_str());
     qe::KeyValueStore::getInstance().open(data);
 
     if (options_.seed) qe::seedRandom(*options_.seed);
@@ -90,7 +95,8 @@ bool Host::configure(const Options& options, std::string& error) {
 
     // Text is measured (and drawn) by the same fonts in every mode, so layouts never differ.
     qe::installFontRenderer();
-    driver_->setTypeHandler([](const std::string& text) { return qe::EditBox::typeIntoFocused(text); });
+    driver_->setTypeHandler(
+        [](const std::string& text) { return qe::EditBox::typeIntoFocused(text); });
 
     services::ScriptedJava::getInstance().install();
     services::ScriptedJava::getInstance().registerAutomation(*driver_);
@@ -100,7 +106,8 @@ bool Host::configure(const Options& options, std::string& error) {
     if (options_.headless) TGestureRecognizer::useDirectorClock();
 
     auto& director = qe::Director::getInstance();
-    director.setFrameSize(static_cast<float>(options_.screenWidth), static_cast<float>(options_.screenHeight));
+    director.setFrameSize(static_cast<float>(options_.screenWidth),
+                          static_cast<float>(options_.screenHeight));
     director.setHasView(true);
     return true;
 }

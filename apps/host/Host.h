@@ -19,12 +19,12 @@ struct Options {
     bool headless = false;
     bool automation = false;
     std::optional<uint64_t> seed;
-    std::string dataDir;         // empty: $XDG_DATA_HOME/quintara or ~/.local/share/quintara
-    std::string assetDir;        // empty: found next to the program
+    std::string dataDir;   // empty: $XDG_DATA_HOME/quintara or ~/.local/share/quintara
+    std::string assetDir;  // empty: found next to the program
     int screenWidth = 1136, screenHeight = 640;
     std::string deviceLanguage;  // empty: from LANG
     std::string services = "scripted";
-    std::string renderer;        // window, offscreen, none; empty: window, or none when headless
+    std::string renderer;  // window, offscreen, none; empty: window, or none when headless
 };
 
 // Parses "WxH"; false when malformed or out of 64..8192.
@@ -33,7 +33,7 @@ std::string defaultDataDir();
 std::string findAssetDir(const std::string& programPath);
 
 class Host {
-public:
+  public:
     Host();
     ~Host();
     // Everything before the launch; false with `error` set when the options cannot work.
@@ -46,7 +46,7 @@ public:
     void setRenderer(std::unique_ptr<qe::Renderer> r);
     const Options& options() const { return options_; }
 
-private:
+  private:
     Options options_;
     std::unique_ptr<qe::AutomationDriver> driver_;
     std::unique_ptr<qe::Renderer> renderer_;

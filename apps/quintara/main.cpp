@@ -1,6 +1,5 @@
 // quintara: the game in a desktop window, or headless under automation.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -8,7 +7,6 @@
 #include "apps/host/Host.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
-
 #include "engine/media/Audio.h"
 #include "engine/media/SdlAudio.h"
 #include "engine/platform/Platform.h"
@@ -39,19 +37,24 @@ int main(int argc, char** argv) {
     std::string screen = "1136x640";
     uint64_t seed = 0;
     app.add_flag("--headless", o.headless, "Run without a window");
-    app.add_flag("--automation", o.automation, "Take JSON commands on standard input (needs --headless)");
+    app.add_flag("--automation", o.automation,
+                 "Take JSON commands on standard input (needs --headless)");
     auto* seedOpt = app.add_option("--seed", seed, "Seed the random source: same seed, same deals");
     app.add_option("--data-dir", o.dataDir, "Writable folder for settings, counters and pictures");
     app.add_option("--assets", o.assetDir, "Folder of the generated assets");
     app.add_option("--screen", screen, "Screen size in pixels, WxH");
     app.add_option("--device-language", o.deviceLanguage, "Language the device reports (en, ar)");
-    app.add_option("--services", o.services, "Java side: scripted")->check(CLI::IsMember({"scripted", "embedded", "server"}));
-    app.add_option("--renderer", o.renderer, "window, offscreen or none")->check(CLI::IsMember({"window", "offscreen", "none"}));
+    app.add_option("--services", o.services, "Java side: scripted")
+        ->check(CLI::IsMember({"scripted", "embedded", "server"}));
+    app.add_option("--renderer", o.renderer, "window, offscreen or none")
+        ->check(CLI::IsMember({"window", "offscreen", "none"}));
     CLI11_PARSE(app, argc, argv);
 
     if (seedOpt->count()) o.seed = seed;
     if (!host::parseScreen(screen, o.screenWidth, o.screenHeight)) {
-        std::fprintf(stderr, "quintara: --screen wants WxH with each side from 64 to 8192, for example 1136x640\n");
+        std::fprintf(
+            stderr,
+            "quintara: --screen wants WxH with each side from 64 to 8192, for example 1136x640\n");
         return 2;
     }
     if (o.automation && !o.headless) {
@@ -60,7 +63,8 @@ int main(int argc, char** argv) {
     }
     if (o.renderer.empty()) o.renderer = o.headless ? "none" : "window";
     if (o.headless && o.renderer == "window") {
-        std::fprintf(stderr, "quintara: --headless draws no window; use --renderer offscreen or none\n");
+        std::fprintf(stderr,
+                     "quintara: --headless draws no window; use --renderer offscreen or none\n");
         return 2;
     }
 
@@ -72,7 +76,8 @@ int main(int argc, char** argv) {
     }
 
     if (o.renderer == "window") {
-        if (auto audio = qe::SdlAudioBackend::open()) qe::AudioEngine::getInstance().setBackend(std::move(audio));
+        if (auto audio = qe::SdlAudioBackend::open())
+            qe::AudioEngine::getInstance().setBackend(std::move(audio));
         qe::setOpenURLEnabled(true);
         qe::WindowOptions wo;
         wo.width = o.screenWidth;
@@ -80,13 +85,15 @@ int main(int argc, char** argv) {
         wo.title = "Quintara";
         int rc = qe::runWindowLoop(wo, [&h] { h.launch(); });
         if (rc != 0)
-            std::fprintf(stderr,
-                         "quintara: no window could be opened (is there a display?). Run headless instead:\n"
-                         "  %s --headless --automation\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "quintara: no window could be opened (is there a display?). Run headless instead:\n"
+                "  %s --headless --automation\n",
+                argv[0]);
         return rc;
     }
-    if (o.renderer == "offscreen") h.setRenderer(qe::makeOffscreenRenderer(o.screenWidth, o.screenHeight));
+    if (o.renderer == "offscreen")
+        h.setRenderer(qe::makeOffscreenRenderer(o.screenWidth, o.screenHeight));
     if (!h.launch()) return 1;
     if (o.automation) return runAutomation(h);
     // Headless without automation: run the frame loop on the virtual clock until input ends.

@@ -32,7 +32,8 @@ host::Host& game() {
         options.assetDir = QUINTARA_ASSETS;
         auto* made = new host::Host();
         std::string error;
-        if (!made->configure(options, error) || !made->launch()) std::fprintf(stderr, "launch failed: %s\n", error.c_str());
+        if (!made->configure(options, error) || !made->launch())
+            std::fprintf(stderr, "launch failed: %s\n", error.c_str());
         registerMatchAutomation(made->driver());
         return made;
     }();
@@ -46,14 +47,19 @@ rapidjson::Document send(const std::string& line) {
 }
 
 double advance(double seconds) {
-    return send(R"({"cmd":"advance","seconds":)" + std::to_string(seconds) + "}")["time"].GetDouble();
+    return send(R"({"cmd":"advance","seconds":)" + std::to_string(seconds) + "}")["time"]
+        .GetDouble();
 }
 
-void tap(int tag) { send(R"({"cmd":"tap","class":"Card","tag":)" + std::to_string(tag) + "}"); }
+void tap(int tag) {
+    send(R"({"cmd":"tap","class":"Card","tag":)" + std::to_string(tag) + "}");
+}
 
 // Plays one match; returns the virtual seconds it took, or a negative number when it did not end.
 double playMatch(std::uint64_t seed, int& moves) {
-    if (!send(R"({"cmd":"debug.startOfflineMatch","seed":)" + std::to_string(seed) + "}")["ok"].GetBool()) return -1;
+    if (!send(R"({"cmd":"debug.startOfflineMatch","seed":)" + std::to_string(seed) + "}")["ok"]
+             .GetBool())
+        return -1;
     const double start = advance(2.5);
     double now = start;
     for (int step = 0; step < 400; ++step) {
@@ -75,8 +81,8 @@ double playMatch(std::uint64_t seed, int& moves) {
         bool played = false;
         const auto& hand = report["hand"];
         for (rapidjson::SizeType k = 0; k < hand.Size() && !played; ++k) {
-            const rules::CellSet targets =
-                rules::legalTargets(board, rules::makeHandCard(rules::parseCardName(hand[k].GetString()), 0), 1);
+            const rules::CellSet targets = rules::legalTargets(
+                board, rules::makeHandCard(rules::parseCardName(hand[k].GetString()), 0), 1);
             for (int i = 0; i < rules::kCellCount && !played; ++i) {
                 if (!targets.test(static_cast<size_t>(i))) continue;
                 const rules::Coord at = rules::coordOfIndex(i);
@@ -99,7 +105,8 @@ void BM_WholeOfflineMatch(benchmark::State& state) {
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         const double played = playMatch(seed++, moves);
-        realSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        realSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         if (played < 0) {
             state.SkipWithError("a match did not start or did not end (are the assets built?)");
             break;

@@ -69,7 +69,8 @@ double runFrames(qe::WindowHost& window, int frames) {
 }
 
 bool startMatch(WindowGame& g, benchmark::State& state) {
-    const std::string reply = g.game->driver().handleLine(R"({"cmd":"debug.startOfflineMatch","seed":5})");
+    const std::string reply =
+        g.game->driver().handleLine(R"({"cmd":"debug.startOfflineMatch","seed":5})");
     if (reply.find("\"ok\":true") == std::string::npos) {
         state.SkipWithError("the match could not start");
         return false;

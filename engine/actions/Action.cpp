@@ -36,7 +36,9 @@ void ActionInterval::step(double dt) {
     update(static_cast<float>(t));
 }
 
-bool ActionInterval::isDone() const { return !firstTick_ && elapsed_ + kEpsilon >= duration_; }
+bool ActionInterval::isDone() const {
+    return !firstTick_ && elapsed_ + kEpsilon >= duration_;
+}
 
 // ---- Instants -------------------------------------------------------------------------
 CallFunc* CallFunc::create(std::function<void()> fn) {
@@ -55,22 +57,34 @@ CallFuncN* CallFuncN::create(std::function<void(Node*)> fn) {
 void CallFuncN::update(float) {
     if (fn_) fn_(target_);
 }
-Show* Show::create() { return adopt(new Show()); }
-void Show::update(float) { target_->setVisible(true); }
-Hide* Hide::create() { return adopt(new Hide()); }
-void Hide::update(float) { target_->setVisible(false); }
+Show* Show::create() {
+    return adopt(new Show());
+}
+void Show::update(float) {
+    target_->setVisible(true);
+}
+Hide* Hide::create() {
+    return adopt(new Hide());
+}
+void Hide::update(float) {
+    target_->setVisible(false);
+}
 RemoveSelf* RemoveSelf::create(bool cleanup) {
     auto* a = new RemoveSelf();
     a->cleanup_ = cleanup;
     return adopt(a);
 }
-void RemoveSelf::update(float) { target_->removeFromParentAndCleanup(cleanup_); }
+void RemoveSelf::update(float) {
+    target_->removeFromParentAndCleanup(cleanup_);
+}
 Place* Place::create(const Vec2& p) {
     auto* a = new Place();
     a->pos_ = p;
     return adopt(a);
 }
-void Place::update(float) { target_->setPosition(pos_); }
+void Place::update(float) {
+    target_->setPosition(pos_);
+}
 
 // ---- Simple intervals -----------------------------------------------------------------
 DelayTime* DelayTime::create(double d) {
@@ -159,8 +173,10 @@ void BezierBy::startWithTarget(Node* t) {
     start_ = previous_ = t->getPosition();
 }
 void BezierBy::update(float t) {
-    float x = bezierAt(0, config_.controlPoint_1.x, config_.controlPoint_2.x, config_.endPosition.x, t);
-    float y = bezierAt(0, config_.controlPoint_1.y, config_.controlPoint_2.y, config_.endPosition.y, t);
+    float x =
+        bezierAt(0, config_.controlPoint_1.x, config_.controlPoint_2.x, config_.endPosition.x, t);
+    float y =
+        bezierAt(0, config_.controlPoint_1.y, config_.controlPoint_2.y, config_.endPosition.y, t);
     Vec2 cur = target_->getPosition();
     start_ = start_ + (cur - previous_);
     Vec2 p = start_ + Vec2{x, y};
@@ -227,7 +243,9 @@ void RotateTo::startWithTarget(Node* t) {
     if (diff_ > 180) diff_ -= 360;
     if (diff_ < -180) diff_ += 360;
 }
-void RotateTo::update(float t) { target_->setRotation(start_ + diff_ * t); }
+void RotateTo::update(float t) {
+    target_->setRotation(start_ + diff_ * t);
+}
 RotateBy* RotateBy::create(double d, float deg) {
     auto* a = new RotateBy();
     a->initWithDuration(d);
@@ -238,7 +256,9 @@ void RotateBy::startWithTarget(Node* t) {
     ActionInterval::startWithTarget(t);
     start_ = t->getRotation();
 }
-void RotateBy::update(float t) { target_->setRotation(start_ + delta_ * t); }
+void RotateBy::update(float t) {
+    target_->setRotation(start_ + delta_ * t);
+}
 
 OrbitCamera* OrbitCamera::create(double d, float, float, float angleZ, float deltaAngleZ, float,
                                  float) {
@@ -248,7 +268,9 @@ OrbitCamera* OrbitCamera::create(double d, float, float, float angleZ, float del
     a->deltaAngleZ_ = deltaAngleZ;
     return adopt(a);
 }
-void OrbitCamera::update(float t) { target_->setOrbitAngle(angleZ_ + deltaAngleZ_ * t); }
+void OrbitCamera::update(float t) {
+    target_->setOrbitAngle(angleZ_ + deltaAngleZ_ * t);
+}
 
 FadeTo* FadeTo::create(double d, uint8_t opacity) {
     auto* a = new FadeTo();
@@ -287,7 +309,9 @@ void TintTo::startWithTarget(Node* t) {
     from_ = t->getColor();
 }
 void TintTo::update(float t) {
-    auto mix = [t](uint8_t a, uint8_t b) { return static_cast<uint8_t>(std::lround(a + (b - a) * t)); };
+    auto mix = [t](uint8_t a, uint8_t b) {
+        return static_cast<uint8_t>(std::lround(a + (b - a) * t));
+    };
     target_->setColor({mix(from_.r, to_.r), mix(from_.g, to_.g), mix(from_.b, to_.b)});
 }
 
@@ -358,8 +382,10 @@ Spawn* Spawn::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two)
     auto* s = new Spawn();
     double d1 = one->getDuration(), d2 = two->getDuration();
     s->initWithDuration(std::max(d1, d2));
-    if (d1 > d2) two = Sequence::createWithTwoActions(two, DelayTime::create(d1 - d2));
-    else if (d2 > d1) one = Sequence::createWithTwoActions(one, DelayTime::create(d2 - d1));
+    if (d1 > d2)
+        two = Sequence::createWithTwoActions(two, DelayTime::create(d1 - d2));
+    else if (d2 > d1)
+        one = Sequence::createWithTwoActions(one, DelayTime::create(d2 - d1));
     s->one_ = one;
     s->two_ = two;
     one->retain();
@@ -426,7 +452,9 @@ void Repeat::update(float t) {
     }
     if (total_ < times_) inner_->update(static_cast<float>(std::clamp(pos - total_, 0.0, 1.0)));
 }
-bool Repeat::isDone() const { return total_ >= times_ && ActionInterval::isDone(); }
+bool Repeat::isDone() const {
+    return total_ >= times_ && ActionInterval::isDone();
+}
 
 RepeatForever* RepeatForever::create(ActionInterval* action) {
     auto* r = new RepeatForever();
@@ -498,8 +526,10 @@ void Animate::update(float t) {
     if (frames.empty()) return;
     unsigned loops = std::max(1u, animation_->getLoops());
     float local = t * loops;
-    if (t < 1.0f) local = std::fmod(local, 1.0f);
-    else local = 1.0f;
+    if (t < 1.0f)
+        local = std::fmod(local, 1.0f);
+    else
+        local = 1.0f;
     int n = static_cast<int>(frames.size());
     int idx = std::min(n - 1, static_cast<int>(local * n));
     if (idx != lastFrame_) {
@@ -516,7 +546,8 @@ ProgressFromTo* ProgressFromTo::create(double d, float from, float to) {
     return adopt(a);
 }
 void ProgressFromTo::update(float t) {
-    if (auto* p = dynamic_cast<PercentageHolder*>(target_)) p->setPercentage(from_ + (to_ - from_) * t);
+    if (auto* p = dynamic_cast<PercentageHolder*>(target_))
+        p->setPercentage(from_ + (to_ - from_) * t);
 }
 ProgressTo* ProgressTo::create(double d, float to) {
     auto* a = new ProgressTo();
@@ -553,14 +584,18 @@ EaseIn* EaseIn::create(ActionInterval* a, float rate) {
     e->rate_ = rate;
     return adopt(e);
 }
-void EaseIn::update(float t) { inner_->update(std::pow(t, rate_)); }
+void EaseIn::update(float t) {
+    inner_->update(std::pow(t, rate_));
+}
 EaseOut* EaseOut::create(ActionInterval* a, float rate) {
     auto* e = new EaseOut();
     e->initWithAction(a);
     e->rate_ = rate;
     return adopt(e);
 }
-void EaseOut::update(float t) { inner_->update(std::pow(t, 1 / rate_)); }
+void EaseOut::update(float t) {
+    inner_->update(std::pow(t, 1 / rate_));
+}
 EaseBackOut* EaseBackOut::create(ActionInterval* a) {
     auto* e = new EaseBackOut();
     e->initWithAction(a);
@@ -578,10 +613,18 @@ EaseBounceOut* EaseBounceOut::create(ActionInterval* a) {
 }
 void EaseBounceOut::update(float t) {
     float v;
-    if (t < 1 / 2.75f) v = 7.5625f * t * t;
-    else if (t < 2 / 2.75f) { t -= 1.5f / 2.75f; v = 7.5625f * t * t + 0.75f; }
-    else if (t < 2.5f / 2.75f) { t -= 2.25f / 2.75f; v = 7.5625f * t * t + 0.9375f; }
-    else { t -= 2.625f / 2.75f; v = 7.5625f * t * t + 0.984375f; }
+    if (t < 1 / 2.75f)
+        v = 7.5625f * t * t;
+    else if (t < 2 / 2.75f) {
+        t -= 1.5f / 2.75f;
+        v = 7.5625f * t * t + 0.75f;
+    } else if (t < 2.5f / 2.75f) {
+        t -= 2.25f / 2.75f;
+        v = 7.5625f * t * t + 0.9375f;
+    } else {
+        t -= 2.625f / 2.75f;
+        v = 7.5625f * t * t + 0.984375f;
+    }
     inner_->update(t >= 1 ? 1.f : v);
 }
 

@@ -9,7 +9,7 @@ class Action;
 class Node;
 
 class ActionManager {
-public:
+  public:
     void addAction(Action* action, Node* target, bool paused);
     void removeAction(Action* action);
     void removeAllActionsFromTarget(Node* target);
@@ -21,7 +21,7 @@ public:
     void update(double dt);
     size_t targetCount() const { return entries_.size(); }
 
-private:
+  private:
     struct Entry {
         Node* target;
         std::vector<Action*> actions;

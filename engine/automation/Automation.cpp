@@ -27,13 +27,17 @@ bool jsonNumber(const rapidjson::Value& v, const char* key, double& out) {
     return std::isfinite(out);
 }
 
-AutomationDriver::AutomationDriver() { registerBuiltins(); }
+AutomationDriver::AutomationDriver() {
+    registerBuiltins();
+}
 
 AutomationDriver::~AutomationDriver() {
     for (auto& [id, t] : touches_) t->release();
 }
 
-void AutomationDriver::registerCommand(const std::string& name, Handler handler) { handlers_[name] = std::move(handler); }
+void AutomationDriver::registerCommand(const std::string& name, Handler handler) {
+    handlers_[name] = std::move(handler);
+}
 
 std::string AutomationDriver::handleLine(const std::string& line) {
     rapidjson::Document doc;
@@ -51,9 +55,11 @@ std::string AutomationDriver::handleLine(const std::string& line) {
         ew.EndObject();
         return std::string(eb.GetString(), eb.GetSize());
     };
-    if (doc.HasParseError() || !doc.IsObject()) return fail("not a JSON object: each line must be one command object");
+    if (doc.HasParseError() || !doc.IsObject())
+        return fail("not a JSON object: each line must be one command object");
     std::string cmd;
-    if (!jsonString(doc, "cmd", cmd)) return fail("missing \"cmd\": every command names itself with \"cmd\"");
+    if (!jsonString(doc, "cmd", cmd))
+        return fail("missing \"cmd\": every command names itself with \"cmd\"");
     auto it = handlers_.find(cmd);
     if (it == handlers_.end()) return fail("unknown command \"" + cmd + "\"");
     w.StartObject();
@@ -115,7 +121,8 @@ static std::string engineType(Node* n) {
 }
 
 void AutomationDriver::writeNode(JsonWriter& w, Node* n, int id, int parent) {
-    Rect box = applyToRect(n->getNodeToWorldTransform(), Rect(0, 0, n->getContentSize().width, n->getContentSize().height));
+    Rect box = applyToRect(n->getNodeToWorldTransform(),
+                           Rect(0, 0, n->getContentSize().width, n->getContentSize().height));
     auto str = [&](const char* k, const std::string& v) {
         w.Key(k);
         w.String(v.c_str(), static_cast<rapidjson::SizeType>(v.size()));
@@ -124,8 +131,10 @@ void AutomationDriver::writeNode(JsonWriter& w, Node* n, int id, int parent) {
     w.Key("id");
     w.Int(id);
     w.Key("parent");
-    if (parent < 0) w.Null();
-    else w.Int(parent);
+    if (parent < 0)
+        w.Null();
+    else
+        w.Int(parent);
     str("type", engineType(n));
     str("class", n->getClassName());
     w.Key("tag");
@@ -151,8 +160,8 @@ void AutomationDriver::writeNode(JsonWriter& w, Node* n, int id, int parent) {
     w.EndObject();
 }
 
-bool AutomationDriver::matchSelector(const rapidjson::Value& cmd, std::vector<Node*>& out, std::vector<int>& ids,
-                                     std::string& error) {
+bool AutomationDriver::matchSelector(const rapidjson::Value& cmd, std::vector<Node*>& out,
+                                     std::vector<int>& ids, std::string& error) {
     std::string picture, text, cls, name;
     double tag = 0;
     bool hasPicture = jsonString(cmd, "picture", picture), hasText = jsonString(cmd, "text", text);
@@ -177,7 +186,8 @@ bool AutomationDriver::matchSelector(const rapidjson::Value& cmd, std::vector<No
     return true;
 }
 
-bool AutomationDriver::dispatchTouch(EventTouch::EventCode code, int id, Vec2 p, std::string& error) {
+bool AutomationDriver::dispatchTouch(EventTouch::EventCode code, int id, Vec2 p,
+                                     std::string& error) {
     auto it = touches_.find(id);
     if (code == EventTouch::EventCode::BEGAN) {
         if (it != touches_.end()) {
@@ -241,7 +251,8 @@ void AutomationDriver::registerBuiltins() {
         w.StartArray();
         std::vector<int> parents;
         auto nodes = visibleNodes(&parents);
-        for (size_t i = 0; i < nodes.size(); ++i) writeNode(w, nodes[i], static_cast<int>(i), parents[i]);
+        for (size_t i = 0; i < nodes.size(); ++i)
+            writeNode(w, nodes[i], static_cast<int>(i), parents[i]);
         w.EndArray();
         return true;
     });
@@ -254,7 +265,8 @@ void AutomationDriver::registerBuiltins() {
         visibleNodes(&parents);
         w.Key("nodes");
         w.StartArray();
-        for (size_t i = 0; i < found.size(); ++i) writeNode(w, found[i], ids[i], parents[static_cast<size_t>(ids[i])]);
+        for (size_t i = 0; i < found.size(); ++i)
+            writeNode(w, found[i], ids[i], parents[static_cast<size_t>(ids[i])]);
         w.EndArray();
         return true;
     });
@@ -277,18 +289,20 @@ void AutomationDriver::registerBuiltins() {
                 return false;
             }
             if (index < 0 || index >= static_cast<double>(found.size())) {
-                err = "index " + std::to_string(static_cast<int>(index)) + " is out of range: " +
-                      std::to_string(found.size()) + " nodes match";
+                err = "index " + std::to_string(static_cast<int>(index)) +
+                      " is out of range: " + std::to_string(found.size()) + " nodes match";
                 return false;
             }
             Node* n = found[static_cast<size_t>(index)];
-            Rect box = applyToRect(n->getNodeToWorldTransform(),
-                                   Rect(0, 0, n->getContentSize().width, n->getContentSize().height));
+            Rect box =
+                applyToRect(n->getNodeToWorldTransform(),
+                            Rect(0, 0, n->getContentSize().width, n->getContentSize().height));
             x = box.getMidX();
             y = box.getMidY();
         }
         const int tapId = 1 << 20;
-        if (!dispatchTouch(EventTouch::EventCode::BEGAN, tapId, {float(x), float(y)}, err)) return false;
+        if (!dispatchTouch(EventTouch::EventCode::BEGAN, tapId, {float(x), float(y)}, err))
+            return false;
         dispatchTouch(EventTouch::EventCode::ENDED, tapId, {float(x), float(y)}, err);
         w.Key("x");
         w.Double(x);
@@ -306,10 +320,14 @@ void AutomationDriver::registerBuiltins() {
             return false;
         }
         EventTouch::EventCode code;
-        if (phase == "began") code = EventTouch::EventCode::BEGAN;
-        else if (phase == "moved") code = EventTouch::EventCode::MOVED;
-        else if (phase == "ended") code = EventTouch::EventCode::ENDED;
-        else if (phase == "cancelled") code = EventTouch::EventCode::CANCELLED;
+        if (phase == "began")
+            code = EventTouch::EventCode::BEGAN;
+        else if (phase == "moved")
+            code = EventTouch::EventCode::MOVED;
+        else if (phase == "ended")
+            code = EventTouch::EventCode::ENDED;
+        else if (phase == "cancelled")
+            code = EventTouch::EventCode::CANCELLED;
         else {
             err = "unknown phase \"" + phase + "\": use began, moved, ended or cancelled";
             return false;
@@ -350,10 +368,14 @@ void AutomationDriver::registerBuiltins() {
         }
         auto v = KeyValueStore::getInstance().getValue(key);
         w.Key("value");
-        if (!v) w.Null();
-        else if (v->getType() == Value::Type::BOOLEAN) w.Bool(v->asBool());
-        else if (v->getType() == Value::Type::INTEGER) w.Int(v->asInt());
-        else if (v->getType() == Value::Type::DOUBLE) w.Double(v->asDouble());
+        if (!v)
+            w.Null();
+        else if (v->getType() == Value::Type::BOOLEAN)
+            w.Bool(v->asBool());
+        else if (v->getType() == Value::Type::INTEGER)
+            w.Int(v->asInt());
+        else if (v->getType() == Value::Type::DOUBLE)
+            w.Double(v->asDouble());
         else {
             std::string s = v->asString();
             w.String(s.c_str(), static_cast<rapidjson::SizeType>(s.size()));
@@ -374,10 +396,14 @@ void AutomationDriver::registerBuiltins() {
         }
         const auto& v = it->value;
         auto& kv = KeyValueStore::getInstance();
-        if (type == "bool" && v.IsBool()) kv.setBoolForKey(key, v.GetBool());
-        else if (type == "int" && v.IsInt()) kv.setIntegerForKey(key, v.GetInt());
-        else if (type == "float" && v.IsNumber()) kv.setFloatForKey(key, static_cast<float>(v.GetDouble()));
-        else if (type == "string" && v.IsString()) kv.setStringForKey(key, v.GetString());
+        if (type == "bool" && v.IsBool())
+            kv.setBoolForKey(key, v.GetBool());
+        else if (type == "int" && v.IsInt())
+            kv.setIntegerForKey(key, v.GetInt());
+        else if (type == "float" && v.IsNumber())
+            kv.setFloatForKey(key, static_cast<float>(v.GetDouble()));
+        else if (type == "string" && v.IsString())
+            kv.setStringForKey(key, v.GetString());
         else {
             err = "\"value\" does not fit type \"" + type + "\" (bool, int, float, string)";
             return false;
@@ -386,28 +412,30 @@ void AutomationDriver::registerBuiltins() {
         return true;
     });
 
-    registerCommand("screenshot", [this](const rapidjson::Value& c, JsonWriter& w, std::string& err) {
-        std::string path;
-        if (!jsonString(c, "path", path) || path.empty()) {
-            err = "screenshot needs \"path\"";
-            return false;
-        }
-        if (!renderer_) {
-            err = "no renderer draws frames; start with --renderer offscreen";
-            return false;
-        }
-        Scene* scene = Director::getInstance().getRunningScene();
-        if (scene) renderer_->render(scene);
-        if (!renderer_->saveScreenshot(path, err)) return false;
-        w.Key("path");
-        w.String(path.c_str());
-        return true;
-    });
+    registerCommand("screenshot",
+                    [this](const rapidjson::Value& c, JsonWriter& w, std::string& err) {
+                        std::string path;
+                        if (!jsonString(c, "path", path) || path.empty()) {
+                            err = "screenshot needs \"path\"";
+                            return false;
+                        }
+                        if (!renderer_) {
+                            err = "no renderer draws frames; start with --renderer offscreen";
+                            return false;
+                        }
+                        Scene* scene = Director::getInstance().getRunningScene();
+                        if (scene) renderer_->render(scene);
+                        if (!renderer_->saveScreenshot(path, err)) return false;
+                        w.Key("path");
+                        w.String(path.c_str());
+                        return true;
+                    });
 
     registerCommand("log", [](const rapidjson::Value&, JsonWriter& w, std::string&) {
         w.Key("lines");
         w.StartArray();
-        for (auto& l : drainLogLines()) w.String(l.c_str(), static_cast<rapidjson::SizeType>(l.size()));
+        for (auto& l : drainLogLines())
+            w.String(l.c_str(), static_cast<rapidjson::SizeType>(l.size()));
         w.EndArray();
         return true;
     });

@@ -20,10 +20,11 @@ class Renderer;
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
 class AutomationDriver {
-public:
+  public:
     // Writes the reply's extra fields into the open object; returns false with `error` set
     // (and having changed nothing) when the command cannot run.
-    using Handler = std::function<bool(const rapidjson::Value& cmd, JsonWriter& out, std::string& error)>;
+    using Handler =
+        std::function<bool(const rapidjson::Value& cmd, JsonWriter& out, std::string& error)>;
 
     AutomationDriver();
     ~AutomationDriver();
@@ -36,7 +37,9 @@ public:
     // Draws frames for screenshots (not owned; frames are not drawn during `advance`).
     void setRenderer(Renderer* r) { renderer_ = r; }
     // Types into the focused edit box; false when none has the focus.
-    void setTypeHandler(std::function<bool(const std::string&)> fn) { typeHandler_ = std::move(fn); }
+    void setTypeHandler(std::function<bool(const std::string&)> fn) {
+        typeHandler_ = std::move(fn);
+    }
 
     // Advances the virtual clock by whole frames of 1/60 s.
     static void advanceFrames(long frames);
@@ -45,7 +48,7 @@ public:
     static void writeNode(JsonWriter& w, Node* node, int id, int parent);
     static std::vector<Node*> visibleNodes(std::vector<int>* parents = nullptr);
 
-private:
+  private:
     bool dispatchTouch(EventTouch::EventCode code, int id, Vec2 p, std::string& error);
     bool matchSelector(const rapidjson::Value& cmd, std::vector<Node*>& out, std::vector<int>& ids,
                        std::string& error);

@@ -8,7 +8,7 @@
 namespace qe {
 
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
@@ -20,25 +20,25 @@ public:
     Ref* autorelease();
     uint32_t getReferenceCount() const { return refCount_; }
 
-private:
+  private:
     uint32_t refCount_ = 1;
 };
 
 class AutoreleasePool {
-public:
+  public:
     static AutoreleasePool& current();
     void add(Ref* object) { objects_.push_back(object); }
     void drain();
     size_t size() const { return objects_.size(); }
 
-private:
+  private:
     std::vector<Ref*> objects_;
 };
 
 // Owning smart pointer for Ref-derived objects (retains on copy, releases on reset).
 template <class T>
 class RefPtr {
-public:
+  public:
     RefPtr() = default;
     RefPtr(T* p) : p_(p) {
         if (p_) p_->retain();
@@ -58,7 +58,7 @@ public:
     explicit operator bool() const { return p_ != nullptr; }
     void reset() { *this = RefPtr(); }
 
-private:
+  private:
     T* p_ = nullptr;
 };
 

@@ -25,8 +25,10 @@ void Director::setDesignResolutionSize(float w, float h, ResolutionPolicy policy
     policy_ = policy;
     scaleX_ = frameSize_.width / w;
     scaleY_ = frameSize_.height / h;
-    if (policy == ResolutionPolicy::NO_BORDER) scaleX_ = scaleY_ = std::max(scaleX_, scaleY_);
-    else if (policy == ResolutionPolicy::SHOW_ALL) scaleX_ = scaleY_ = std::min(scaleX_, scaleY_);
+    if (policy == ResolutionPolicy::NO_BORDER)
+        scaleX_ = scaleY_ = std::max(scaleX_, scaleY_);
+    else if (policy == ResolutionPolicy::SHOW_ALL)
+        scaleX_ = scaleY_ = std::min(scaleX_, scaleY_);
 }
 
 Size Director::getVisibleSize() const {
@@ -94,7 +96,8 @@ void Director::setNextScene() {
     if (runningScene_ && !nextIsTransition) {
         runningScene_->onExitTransitionDidStart();
         runningScene_->onExit();
-        if (std::find(stack_.begin(), stack_.end(), runningScene_) == stack_.end()) runningScene_->cleanup();
+        if (std::find(stack_.begin(), stack_.end(), runningScene_) == stack_.end())
+            runningScene_->cleanup();
     }
     Scene* old = runningScene_;
     runningScene_ = nextScene_;
@@ -119,8 +122,10 @@ void Director::runOnMainThread(std::function<void()> fn) {
 }
 
 void Director::performOnMainThread(std::function<void()> fn) {
-    if (isMainThread()) fn();
-    else runOnMainThread(std::move(fn));
+    if (isMainThread())
+        fn();
+    else
+        runOnMainThread(std::move(fn));
 }
 
 void Director::processMainThreadQueue() {

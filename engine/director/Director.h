@@ -21,7 +21,7 @@ class Renderer;
 enum class ResolutionPolicy { EXACT_FIT, NO_BORDER, SHOW_ALL };
 
 class Director {
-public:
+  public:
     static Director& getInstance();
 
     // View and resolution.
@@ -83,7 +83,7 @@ public:
     // Tears down the scenes (tests reset between cases).
     void reset();
 
-private:
+  private:
     Director();
     void setNextScene();
 
@@ -114,7 +114,7 @@ private:
 
 // Implemented by the window and offscreen renderers.
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
     virtual void render(Scene* scene) = 0;
     // Writes the last frame as a PNG of the screen size; false with `error` set when it cannot.

@@ -55,8 +55,12 @@ void Scheduler::unscheduleAllForTarget(void* target) {
     paused_.erase(target);
 }
 
-void Scheduler::pauseTarget(void* target) { paused_[target] = true; }
-void Scheduler::resumeTarget(void* target) { paused_.erase(target); }
+void Scheduler::pauseTarget(void* target) {
+    paused_[target] = true;
+}
+void Scheduler::resumeTarget(void* target) {
+    paused_.erase(target);
+}
 bool Scheduler::isTargetPaused(void* target) const {
     auto it = paused_.find(target);
     return it != paused_.end() && it->second;

@@ -9,14 +9,15 @@
 namespace qe {
 
 class Scheduler {
-public:
+  public:
     using Callback = std::function<void(float)>;
     static constexpr unsigned REPEAT_FOREVER = 0xfffffffe;
 
     // interval 0 runs every frame; repeat counts firings after the first (REPEAT_FOREVER = no end).
     void schedule(const Callback& cb, void* target, float interval, unsigned repeat, float delay,
                   bool paused, const std::string& key);
-    void schedule(const Callback& cb, void* target, float interval, bool paused, const std::string& key) {
+    void schedule(const Callback& cb, void* target, float interval, bool paused,
+                  const std::string& key) {
         schedule(cb, target, interval, REPEAT_FOREVER, 0, paused, key);
     }
     void unschedule(const std::string& key, void* target);
@@ -34,7 +35,7 @@ public:
     void setTimeScale(double s) { timeScale_ = s; }
     size_t timerCount() const { return timers_.size(); }
 
-private:
+  private:
     struct Timer {
         void* target;
         std::string key;

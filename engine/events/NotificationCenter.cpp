@@ -9,7 +9,8 @@ NotificationCenter& NotificationCenter::getInstance() {
     return *c;
 }
 
-void NotificationCenter::addObserver(void* target, const Handler& handler, const std::string& name, Ref* sender) {
+void NotificationCenter::addObserver(void* target, const Handler& handler, const std::string& name,
+                                     Ref* sender) {
     if (hasObserver(target, name)) return;
     observers_.push_back(Observer{target, handler, name, sender});
 }
@@ -45,12 +46,14 @@ void NotificationCenter::postNotification(const std::string& name, Ref* object) 
 }
 
 bool NotificationCenter::hasObserver(void* target, const std::string& name) const {
-    return std::any_of(observers_.begin(), observers_.end(),
-                       [&](const Observer& o) { return !o.removed && o.target == target && o.name == name; });
+    return std::any_of(observers_.begin(), observers_.end(), [&](const Observer& o) {
+        return !o.removed && o.target == target && o.name == name;
+    });
 }
 
 size_t NotificationCenter::observerCount() const {
-    return static_cast<size_t>(std::count_if(observers_.begin(), observers_.end(), [](auto& o) { return !o.removed; }));
+    return static_cast<size_t>(
+        std::count_if(observers_.begin(), observers_.end(), [](auto& o) { return !o.removed; }));
 }
 
 }  // namespace qe

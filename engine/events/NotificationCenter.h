@@ -10,7 +10,7 @@ namespace qe {
 
 // A text carried as a notification's object.
 class StringRef : public Ref {
-public:
+  public:
     static StringRef* create(std::string s) {
         auto* r = new StringRef();
         r->value = std::move(s);
@@ -21,12 +21,13 @@ public:
 };
 
 class NotificationCenter {
-public:
+  public:
     using Handler = std::function<void(Ref* object)>;
     static NotificationCenter& getInstance();
 
     // `sender`, when set, filters: only posts with that object reach the observer.
-    void addObserver(void* target, const Handler& handler, const std::string& name, Ref* sender = nullptr);
+    void addObserver(void* target, const Handler& handler, const std::string& name,
+                     Ref* sender = nullptr);
     void removeObserver(void* target, const std::string& name);
     // Number of observers removed.
     int removeAllObservers(void* target);
@@ -34,7 +35,7 @@ public:
     bool hasObserver(void* target, const std::string& name) const;
     size_t observerCount() const;
 
-private:
+  private:
     struct Observer {
         void* target;
         Handler handler;

@@ -74,8 +74,10 @@ void EventDispatcher::removeAllEventListeners() {
 void EventDispatcher::purge() {
     std::vector<EventListener*> keep;
     for (auto* l : listeners_) {
-        if (l->registered) keep.push_back(l);
-        else l->release();
+        if (l->registered)
+            keep.push_back(l);
+        else
+            l->release();
     }
     listeners_.swap(keep);
 }
@@ -90,7 +92,8 @@ void EventDispatcher::resumeEventListenersForTarget(Node* node, bool) {
 }
 
 size_t EventDispatcher::listenerCount() const {
-    return static_cast<size_t>(std::count_if(listeners_.begin(), listeners_.end(), [](auto* l) { return l->registered; }));
+    return static_cast<size_t>(
+        std::count_if(listeners_.begin(), listeners_.end(), [](auto* l) { return l->registered; }));
 }
 
 void EventDispatcher::computeDrawOrder() {
@@ -141,7 +144,8 @@ std::vector<EventListener*> EventDispatcher::ordered(EventListener::Kind kind) {
         }
     }
     auto byFixed = [](EventListener* a, EventListener* b) {
-        return a->fixedPriority != b->fixedPriority ? a->fixedPriority < b->fixedPriority : a->order < b->order;
+        return a->fixedPriority != b->fixedPriority ? a->fixedPriority < b->fixedPriority
+                                                    : a->order < b->order;
     };
     std::stable_sort(neg.begin(), neg.end(), byFixed);
     std::stable_sort(posl.begin(), posl.end(), byFixed);
@@ -204,10 +208,18 @@ void EventDispatcher::dispatchTouchEvent(EventTouch& event) {
             auto* l = static_cast<EventListenerTouchAllAtOnce*>(base);
             if (!l->registered || !l->isEnabled() || l->paused) continue;
             switch (code) {
-                case EventTouch::EventCode::BEGAN: if (l->onTouchesBegan) l->onTouchesBegan(remaining, &event); break;
-                case EventTouch::EventCode::MOVED: if (l->onTouchesMoved) l->onTouchesMoved(remaining, &event); break;
-                case EventTouch::EventCode::ENDED: if (l->onTouchesEnded) l->onTouchesEnded(remaining, &event); break;
-                case EventTouch::EventCode::CANCELLED: if (l->onTouchesCancelled) l->onTouchesCancelled(remaining, &event); break;
+                case EventTouch::EventCode::BEGAN:
+                    if (l->onTouchesBegan) l->onTouchesBegan(remaining, &event);
+                    break;
+                case EventTouch::EventCode::MOVED:
+                    if (l->onTouchesMoved) l->onTouchesMoved(remaining, &event);
+                    break;
+                case EventTouch::EventCode::ENDED:
+                    if (l->onTouchesEnded) l->onTouchesEnded(remaining, &event);
+                    break;
+                case EventTouch::EventCode::CANCELLED:
+                    if (l->onTouchesCancelled) l->onTouchesCancelled(remaining, &event);
+                    break;
             }
             if (event.isStopped()) break;
         }

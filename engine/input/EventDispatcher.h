@@ -10,7 +10,7 @@ namespace qe {
 class Node;
 
 class EventDispatcher {
-public:
+  public:
     void addEventListenerWithSceneGraphPriority(EventListener* l, Node* node);
     // Fixed priority must not be 0.
     void addEventListenerWithFixedPriority(EventListener* l, int priority);
@@ -27,7 +27,7 @@ public:
     void dispatchKeyEvent(EventKeyboard& event);
     size_t listenerCount() const;
 
-private:
+  private:
     std::vector<EventListener*> ordered(EventListener::Kind kind);
     void computeDrawOrder();
     void purge();

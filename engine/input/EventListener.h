@@ -13,7 +13,7 @@ namespace qe {
 class Node;
 
 class EventListener : public Ref {
-public:
+  public:
     enum class Kind { TOUCH_ONE_BY_ONE, TOUCH_ALL_AT_ONCE, KEYBOARD };
     explicit EventListener(Kind k) : kind_(k) {}
     Kind getKind() const { return kind_; }
@@ -27,13 +27,13 @@ public:
     bool registered = false;
     uint64_t order = 0;
 
-private:
+  private:
     Kind kind_;
     bool enabled_ = true;
 };
 
 class EventListenerTouchOneByOne : public EventListener {
-public:
+  public:
     static EventListenerTouchOneByOne* create();
     EventListenerTouchOneByOne() : EventListener(Kind::TOUCH_ONE_BY_ONE) {}
     void setSwallowTouches(bool s) { swallow_ = s; }
@@ -46,12 +46,12 @@ public:
 
     std::vector<Touch*> claimed;
 
-private:
+  private:
     bool swallow_ = false;
 };
 
 class EventListenerTouchAllAtOnce : public EventListener {
-public:
+  public:
     static EventListenerTouchAllAtOnce* create();
     EventListenerTouchAllAtOnce() : EventListener(Kind::TOUCH_ALL_AT_ONCE) {}
     std::function<void(const std::vector<Touch*>&, Event*)> onTouchesBegan;
@@ -61,7 +61,7 @@ public:
 };
 
 class EventListenerKeyboard : public EventListener {
-public:
+  public:
     static EventListenerKeyboard* create();
     EventListenerKeyboard() : EventListener(Kind::KEYBOARD) {}
     std::function<void(KeyCode, Event*)> onKeyPressed;

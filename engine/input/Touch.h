@@ -8,8 +8,9 @@
 namespace qe {
 
 class Touch : public Ref {
-public:
-    Touch(int id, Vec2 location) : id_(id), location_(location), start_(location), previous_(location) {}
+  public:
+    Touch(int id, Vec2 location)
+        : id_(id), location_(location), start_(location), previous_(location) {}
     int getID() const { return id_; }
     // World coordinates, design points, y up.
     Vec2 getLocation() const { return location_; }
@@ -21,13 +22,13 @@ public:
         location_ = p;
     }
 
-private:
+  private:
     int id_;
     Vec2 location_, start_, previous_;
 };
 
 class Event {
-public:
+  public:
     enum class Type { TOUCH, KEYBOARD, CUSTOM };
     explicit Event(Type t) : type_(t) {}
     virtual ~Event() = default;
@@ -35,32 +36,40 @@ public:
     void stopPropagation() { stopped_ = true; }
     bool isStopped() const { return stopped_; }
 
-private:
+  private:
     Type type_;
     bool stopped_ = false;
 };
 
 class EventTouch : public Event {
-public:
+  public:
     enum class EventCode { BEGAN, MOVED, ENDED, CANCELLED };
-    EventTouch(EventCode c, std::vector<Touch*> touches) : Event(Type::TOUCH), code_(c), touches_(std::move(touches)) {}
+    EventTouch(EventCode c, std::vector<Touch*> touches)
+        : Event(Type::TOUCH), code_(c), touches_(std::move(touches)) {}
     EventCode getEventCode() const { return code_; }
     const std::vector<Touch*>& getTouches() const { return touches_; }
 
-private:
+  private:
     EventCode code_;
     std::vector<Touch*> touches_;
 };
 
-enum class KeyCode { KEY_NONE, KEY_BACK, KEY_ESCAPE = KEY_BACK, KEY_MENU, KEY_ENTER, KEY_BACKSPACE };
+enum class KeyCode {
+    KEY_NONE,
+    KEY_BACK,
+    KEY_ESCAPE = KEY_BACK,
+    KEY_MENU,
+    KEY_ENTER,
+    KEY_BACKSPACE
+};
 
 class EventKeyboard : public Event {
-public:
+  public:
     EventKeyboard(KeyCode k, bool pressed) : Event(Type::KEYBOARD), key_(k), pressed_(pressed) {}
     KeyCode getKeyCode() const { return key_; }
     bool isPressed() const { return pressed_; }
 
-private:
+  private:
     KeyCode key_;
     bool pressed_;
 };

@@ -48,8 +48,8 @@ JNIEnv* JavaVM::getEnv() {
     return &env;
 }
 
-void JavaVM::registerStaticMethod(const std::string& cls, const std::string& name, const std::string& sig,
-                                  StaticMethod fn) {
+void JavaVM::registerStaticMethod(const std::string& cls, const std::string& name,
+                                  const std::string& sig, StaticMethod fn) {
     auto m = std::make_unique<Method>(Method{cls, name, sig, parseSignature(sig), std::move(fn)});
     methods_[cls + "." + name + sig] = std::move(m);
 }
@@ -60,7 +60,8 @@ void JavaVM::clear() {
     resolver_ = nullptr;
 }
 
-JavaVM::Method* JavaVM::find(const std::string& cls, const std::string& name, const std::string& sig) {
+JavaVM::Method* JavaVM::find(const std::string& cls, const std::string& name,
+                             const std::string& sig) {
     std::string key = cls + "." + name + sig;
     auto it = methods_.find(key);
     if (it != methods_.end()) return it->second.get();
@@ -76,7 +77,9 @@ JavaVM::Method* JavaVM::find(const std::string& cls, const std::string& name, co
     return slot.get();
 }
 
-void* findNativeCallback(const std::string& name) { return dlsym(RTLD_DEFAULT, name.c_str()); }
+void* findNativeCallback(const std::string& name) {
+    return dlsym(RTLD_DEFAULT, name.c_str());
+}
 
 }  // namespace qe::jni
 
@@ -100,7 +103,9 @@ const char* JNIEnv::GetStringUTFChars(jstring s, jboolean* isCopy) {
     if (isCopy) *isCopy = JNI_FALSE;
     return s ? s->utf8.c_str() : "";
 }
-jsize JNIEnv::GetStringUTFLength(jstring s) { return s ? static_cast<jsize>(s->utf8.size()) : 0; }
+jsize JNIEnv::GetStringUTFLength(jstring s) {
+    return s ? static_cast<jsize>(s->utf8.size()) : 0;
+}
 jsize JNIEnv::GetArrayLength(jarray a) {
     if (auto* oa = dynamic_cast<_jobjectArray*>(a)) return static_cast<jsize>(oa->items.size());
     if (auto* ia = dynamic_cast<_jintArray*>(a)) return static_cast<jsize>(ia->items.size());
@@ -125,11 +130,15 @@ jintArray JNIEnv::NewIntArray(jsize len) {
     return static_cast<jintArray>(newLocalRef(arr));
 }
 void JNIEnv::SetIntArrayRegion(jintArray a, jsize start, jsize len, const jint* buf) {
-    if (!a || start < 0 || len < 0 || static_cast<size_t>(start) + static_cast<size_t>(len) > a->items.size()) return;
+    if (!a || start < 0 || len < 0 ||
+        static_cast<size_t>(start) + static_cast<size_t>(len) > a->items.size())
+        return;
     for (jsize k = 0; k < len; ++k) a->items[static_cast<size_t>(start + k)] = buf[k];
 }
 void JNIEnv::GetIntArrayRegion(jintArray a, jsize start, jsize len, jint* buf) {
-    if (!a || start < 0 || len < 0 || static_cast<size_t>(start) + static_cast<size_t>(len) > a->items.size()) return;
+    if (!a || start < 0 || len < 0 ||
+        static_cast<size_t>(start) + static_cast<size_t>(len) > a->items.size())
+        return;
     for (jsize k = 0; k < len; ++k) buf[k] = a->items[static_cast<size_t>(start + k)];
 }
 jint* JNIEnv::GetIntArrayElements(jintArray a, jboolean* isCopy) {
@@ -156,15 +165,25 @@ jvalue JNIEnv::invoke(jclass, jmethodID m, const jvalue* args) {
     std::vector<jvalue> argv(args, args + method->parsed.params.size());
     return method->fn(this, argv);
 }
-void JNIEnv::CallStaticVoidMethodA(jclass c, jmethodID m, const jvalue* a) { invoke(c, m, a); }
-jboolean JNIEnv::CallStaticBooleanMethodA(jclass c, jmethodID m, const jvalue* a) { return invoke(c, m, a).z; }
-jint JNIEnv::CallStaticIntMethodA(jclass c, jmethodID m, const jvalue* a) { return invoke(c, m, a).i; }
-jfloat JNIEnv::CallStaticFloatMethodA(jclass c, jmethodID m, const jvalue* a) { return invoke(c, m, a).f; }
-jobject JNIEnv::CallStaticObjectMethodA(jclass c, jmethodID m, const jvalue* a) { return invoke(c, m, a).l; }
+void JNIEnv::CallStaticVoidMethodA(jclass c, jmethodID m, const jvalue* a) {
+    invoke(c, m, a);
+}
+jboolean JNIEnv::CallStaticBooleanMethodA(jclass c, jmethodID m, const jvalue* a) {
+    return invoke(c, m, a).z;
+}
+jint JNIEnv::CallStaticIntMethodA(jclass c, jmethodID m, const jvalue* a) {
+    return invoke(c, m, a).i;
+}
+jfloat JNIEnv::CallStaticFloatMethodA(jclass c, jmethodID m, const jvalue* a) {
+    return invoke(c, m, a).f;
+}
+jobject JNIEnv::CallStaticObjectMethodA(jclass c, jmethodID m, const jvalue* a) {
+    return invoke(c, m, a).l;
+}
 
 // ---- JniHelper ------------------------------------------------------------------------
-bool JniHelper::getStaticMethodInfo(JniMethodInfo& info, const char* className, const char* methodName,
-                                    const char* signature) {
+bool JniHelper::getStaticMethodInfo(JniMethodInfo& info, const char* className,
+                                    const char* methodName, const char* signature) {
     JNIEnv* env = getEnv();
     jclass cls = env->FindClass(className);
     jmethodID mid = env->GetStaticMethodID(cls, methodName, signature);
@@ -178,5 +197,9 @@ bool JniHelper::getStaticMethodInfo(JniMethodInfo& info, const char* className, 
     info.methodID = mid;
     return true;
 }
-JNIEnv* JniHelper::getEnv() { return qe::jni::JavaVM::getInstance().getEnv(); }
-std::string JniHelper::jstring2string(jstring s) { return s ? s->utf8 : std::string(); }
+JNIEnv* JniHelper::getEnv() {
+    return qe::jni::JavaVM::getInstance().getEnv();
+}
+std::string JniHelper::jstring2string(jstring s) {
+    return s ? s->utf8 : std::string();
+}

@@ -19,24 +19,24 @@ constexpr jboolean JNI_TRUE = 1;
 constexpr jboolean JNI_FALSE = 0;
 
 class _jobject {
-public:
+  public:
     virtual ~_jobject() = default;
 };
 class _jstring : public _jobject {
-public:
+  public:
     explicit _jstring(std::string s) : utf8(std::move(s)) {}
     std::string utf8;
 };
 class _jobjectArray : public _jobject {
-public:
+  public:
     std::vector<std::shared_ptr<_jobject>> items;
 };
 class _jintArray : public _jobject {
-public:
+  public:
     std::vector<jint> items;
 };
 class _jclass : public _jobject {
-public:
+  public:
     explicit _jclass(std::string n) : name(std::move(n)) {}
     std::string name;
 };
@@ -67,8 +67,9 @@ namespace qe::jni {
 using StaticMethod = std::function<jvalue(JNIEnv* env, const std::vector<jvalue>& args)>;
 
 struct MethodSignature {
-    std::vector<std::string> params;  // "I", "Z", "F", "Ljava/lang/String;", "[Ljava/lang/String;", "[I"
-    std::string returns;              // "V", "Z", "I", "Ljava/lang/String;" ...
+    std::vector<std::string>
+        params;           // "I", "Z", "F", "Ljava/lang/String;", "[Ljava/lang/String;", "[I"
+    std::string returns;  // "V", "Z", "I", "Ljava/lang/String;" ...
     bool valid = false;
 };
 MethodSignature parseSignature(const std::string& sig);
@@ -128,13 +129,37 @@ struct JNIEnv {
     jobject newLocalRef(std::shared_ptr<_jobject> o);
     size_t liveLocalRefs() const { return locals_.size(); }
 
-private:
-    static jvalue toValue(jint i) { jvalue v; v.i = i; return v; }
-    static jvalue toValue(bool b) { jvalue v; v.z = b ? JNI_TRUE : JNI_FALSE; return v; }
-    static jvalue toValue(jfloat f) { jvalue v; v.f = f; return v; }
-    static jvalue toValue(jdouble d) { jvalue v; v.d = d; return v; }
-    static jvalue toValue(jlong j) { jvalue v; v.j = j; return v; }
-    static jvalue toValue(jobject o) { jvalue v; v.l = o; return v; }
+  private:
+    static jvalue toValue(jint i) {
+        jvalue v;
+        v.i = i;
+        return v;
+    }
+    static jvalue toValue(bool b) {
+        jvalue v;
+        v.z = b ? JNI_TRUE : JNI_FALSE;
+        return v;
+    }
+    static jvalue toValue(jfloat f) {
+        jvalue v;
+        v.f = f;
+        return v;
+    }
+    static jvalue toValue(jdouble d) {
+        jvalue v;
+        v.d = d;
+        return v;
+    }
+    static jvalue toValue(jlong j) {
+        jvalue v;
+        v.j = j;
+        return v;
+    }
+    static jvalue toValue(jobject o) {
+        jvalue v;
+        v.l = o;
+        return v;
+    }
     jvalue invoke(jclass c, jmethodID m, const jvalue* args);
 
     std::unordered_map<_jobject*, std::shared_ptr<_jobject>> locals_;
@@ -145,13 +170,14 @@ namespace qe::jni {
 // The Java side: static methods registered by class, name and signature. A resolver may
 // supply methods that were not registered (the scripted side answers every method).
 class JavaVM {
-public:
+  public:
     static JavaVM& getInstance();
     // Each thread has its own environment and local references, as in a Java VM.
     JNIEnv* getEnv();
-    void registerStaticMethod(const std::string& cls, const std::string& name, const std::string& sig,
-                              StaticMethod fn);
-    using Resolver = std::function<StaticMethod(const std::string& cls, const std::string& name, const std::string& sig)>;
+    void registerStaticMethod(const std::string& cls, const std::string& name,
+                              const std::string& sig, StaticMethod fn);
+    using Resolver = std::function<StaticMethod(const std::string& cls, const std::string& name,
+                                                const std::string& sig)>;
     void setResolver(Resolver r) {
         resolver_ = std::move(r);
         resolved_.clear();
@@ -165,7 +191,7 @@ public:
     };
     Method* find(const std::string& cls, const std::string& name, const std::string& sig);
 
-private:
+  private:
     std::unordered_map<std::string, std::unique_ptr<Method>> methods_;
     // Methods the resolver supplied; a looked-up method stays valid until the resolver changes.
     std::unordered_map<std::string, std::unique_ptr<Method>> resolved_;
@@ -186,9 +212,9 @@ struct JniMethodInfo {
 };
 
 class JniHelper {
-public:
-    static bool getStaticMethodInfo(JniMethodInfo& info, const char* className, const char* methodName,
-                                    const char* signature);
+  public:
+    static bool getStaticMethodInfo(JniMethodInfo& info, const char* className,
+                                    const char* methodName, const char* signature);
     static JNIEnv* getEnv();
     static std::string jstring2string(jstring s);
 };

@@ -10,7 +10,7 @@ namespace qe {
 namespace {
 
 class SilentBackend : public AudioBackend {
-public:
+  public:
     void playMusic(const std::string&, bool) override { playing_ = true; }
     void stopMusic() override { playing_ = false; }
     void pauseMusic() override {}
@@ -21,7 +21,7 @@ public:
     void stopAllEffects() override {}
     void setEffectsVolume(float) override {}
 
-private:
+  private:
     bool playing_ = false;
     unsigned next_ = 0;
 };
@@ -45,7 +45,8 @@ void AudioEngine::record(const char* kind, const std::string& file, const char* 
 
 std::string AudioEngine::resolve(const std::string& file) {
     std::string full = FileUtils::getInstance().fullPathForFilename(file);
-    if (full.empty() && std::find(missingLogged_.begin(), missingLogged_.end(), file) == missingLogged_.end()) {
+    if (full.empty() &&
+        std::find(missingLogged_.begin(), missingLogged_.end(), file) == missingLogged_.end()) {
         missingLogged_.push_back(file);
         log("Sound file \"%s\" not found; nothing plays", file.c_str());
     }
@@ -70,7 +71,9 @@ void AudioEngine::resumeBackgroundMusic() {
     record("music", currentMusic_, "resume");
     backend_->resumeMusic();
 }
-bool AudioEngine::isBackgroundMusicPlaying() const { return backend_->isMusicPlaying(); }
+bool AudioEngine::isBackgroundMusicPlaying() const {
+    return backend_->isMusicPlaying();
+}
 void AudioEngine::setBackgroundMusicVolume(float v) {
     musicVolume_ = std::clamp(v, 0.f, 1.f);
     record("music", currentMusic_, "volume");
@@ -95,6 +98,8 @@ void AudioEngine::preloadEffect(const std::string& file) {
     if (!full.empty()) backend_->preloadEffect(full);
 }
 
-std::vector<SoundRecord> AudioEngine::drainRecords() { return std::exchange(records_, {}); }
+std::vector<SoundRecord> AudioEngine::drainRecords() {
+    return std::exchange(records_, {});
+}
 
 }  // namespace qe

@@ -13,7 +13,7 @@ struct SoundRecord {
 };
 
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     virtual void playMusic(const std::string& fullPath, bool loop) = 0;
     virtual void stopMusic() = 0;
@@ -28,7 +28,7 @@ public:
 };
 
 class AudioEngine {
-public:
+  public:
     static AudioEngine& getInstance();
     // Takes ownership; nullptr restores the silent backend.
     void setBackend(std::unique_ptr<AudioBackend> backend);
@@ -49,7 +49,7 @@ public:
     // Every call since the previous drain.
     std::vector<SoundRecord> drainRecords();
 
-private:
+  private:
     AudioEngine();
     std::string resolve(const std::string& file);
     void record(const char* kind, const std::string& file, const char* action);

@@ -6,7 +6,7 @@ namespace qe {
 namespace {
 
 class EstimatingTextRenderer : public TextRenderer {
-public:
+  public:
     Size measure(const std::string& text, const TextStyle& style) override {
         size_t lines = 1, col = 0, widest = 0;
         for (unsigned char c : text) {
@@ -31,7 +31,11 @@ TextRenderer* gRenderer = nullptr;
 
 }  // namespace
 
-TextRenderer& textRenderer() { return gRenderer ? *gRenderer : gEstimate; }
-void setTextRenderer(TextRenderer* r) { gRenderer = r; }
+TextRenderer& textRenderer() {
+    return gRenderer ? *gRenderer : gEstimate;
+}
+void setTextRenderer(TextRenderer* r) {
+    gRenderer = r;
+}
 
 }  // namespace qe

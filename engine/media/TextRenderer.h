@@ -10,7 +10,7 @@
 namespace qe {
 
 class TextRenderer {
-public:
+  public:
     virtual ~TextRenderer() = default;
     // Size in design points of the laid-out text.
     virtual Size measure(const std::string& text, const TextStyle& style) = 0;

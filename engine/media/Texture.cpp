@@ -21,8 +21,8 @@ bool decodeSurface(SDL_Surface* src, std::vector<uint8_t>& out, int& w, int& h) 
     h = rgba->h;
     out.resize(size_t(w) * size_t(h) * 4);
     for (int y = 0; y < h; ++y)
-        std::memcpy(out.data() + size_t(y) * size_t(w) * 4, static_cast<uint8_t*>(rgba->pixels) + y * rgba->pitch,
-                    size_t(w) * 4);
+        std::memcpy(out.data() + size_t(y) * size_t(w) * 4,
+                    static_cast<uint8_t*>(rgba->pixels) + y * rgba->pitch, size_t(w) * 4);
     SDL_FreeSurface(rgba);
     return true;
 }
@@ -64,7 +64,8 @@ bool Texture2D::initWithImageData(const std::vector<uint8_t>& bytes) {
 }
 
 bool Texture2D::initWithRGBA(std::vector<uint8_t> pixels, int width, int height) {
-    if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height) * 4) return false;
+    if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height) * 4)
+        return false;
     pixels_ = std::move(pixels);
     width_ = width;
     height_ = height;
@@ -110,7 +111,9 @@ Texture2D* TextureCache::addImage(const std::string& file) {
     return t;
 }
 
-void TextureCache::removeAll() { textures_.clear(); }
+void TextureCache::removeAll() {
+    textures_.clear();
+}
 
 void TextureCache::releaseRendererHandles(const void* owner) {
     for (auto& [k, t] : textures_) {

@@ -14,7 +14,7 @@
 namespace qe {
 
 class Texture2D : public Ref {
-public:
+  public:
     // From a resolved file path; false when the file is missing or not a picture.
     bool initWithFile(const std::string& fullPath);
     // From encoded bytes (PNG or JPEG); decodes at once.
@@ -36,7 +36,7 @@ public:
     std::function<void(void*)> releaseHandle;
     ~Texture2D() override;
 
-private:
+  private:
     std::string path_;
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
@@ -44,7 +44,7 @@ private:
 };
 
 class TextureCache {
-public:
+  public:
     static TextureCache& getInstance();
     // Resolves `file` through the search paths; nullptr when there is no such picture.
     Texture2D* addImage(const std::string& file);
@@ -52,7 +52,7 @@ public:
     // Drops every renderer handle (the renderer is going away).
     void releaseRendererHandles(const void* owner);
 
-private:
+  private:
     std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
 };
 

@@ -5,10 +5,14 @@ namespace {
 Application* gApp = nullptr;
 }
 
-Application::Application() { gApp = this; }
+Application::Application() {
+    gApp = this;
+}
 Application::~Application() {
     if (gApp == this) gApp = nullptr;
 }
-Application* Application::getInstance() { return gApp; }
+Application* Application::getInstance() {
+    return gApp;
+}
 
 }  // namespace qe

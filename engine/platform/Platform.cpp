@@ -51,7 +51,9 @@ void useSystemRandom() {
     std::lock_guard lock(gMutex);
     gSeeded = false;
 }
-bool isRandomSeeded() { return gSeeded; }
+bool isRandomSeeded() {
+    return gSeeded;
+}
 
 double wallClockSeconds() {
     timeval tv{};
@@ -65,11 +67,14 @@ std::string deviceLanguage() {
     const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
     for (const char* v : vars) {
         const char* val = std::getenv(v);
-        if (val && *val && std::string(val) != "C" && std::string(val) != "POSIX") return std::string(val).substr(0, 2);
+        if (val && *val && std::string(val) != "C" && std::string(val) != "POSIX")
+            return std::string(val).substr(0, 2);
     }
     return "en";
 }
-void setDeviceLanguage(const std::string& code) { gLanguage = code; }
+void setDeviceLanguage(const std::string& code) {
+    gLanguage = code;
+}
 
 void messageBox(const std::string& text, const std::string& title) {
     log("MessageBox [%s] %s", title.c_str(), text.c_str());
@@ -110,6 +115,8 @@ std::vector<std::string> drainOpenedURLs() {
     std::lock_guard lock(gMutex);
     return std::exchange(gUrls, {});
 }
-void setOpenURLEnabled(bool launch) { gLaunchBrowser = launch; }
+void setOpenURLEnabled(bool launch) {
+    gLaunchBrowser = launch;
+}
 
 }  // namespace qe

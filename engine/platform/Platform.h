@@ -28,7 +28,8 @@ struct MessageBoxRecord {
 void messageBox(const std::string& text, const std::string& title);
 std::vector<MessageBoxRecord> drainMessageBoxes();
 // The window host shows message boxes through this hook.
-void setMessageBoxPresenter(std::function<void(const std::string& text, const std::string& title)> fn);
+void setMessageBoxPresenter(
+    std::function<void(const std::string& text, const std::string& title)> fn);
 
 // Opens an http(s) address in the desktop's browser (recorded headless); other schemes are refused.
 bool openURL(const std::string& url);

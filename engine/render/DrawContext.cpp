@@ -2,8 +2,8 @@
 
 namespace qe {
 
-void drawQuad(DrawContext& ctx, Texture2D* tex, const Affine& world, const Rect& local, const Rect& uv,
-              Color4B color, bool flipX, bool flipY) {
+void drawQuad(DrawContext& ctx, Texture2D* tex, const Affine& world, const Rect& local,
+              const Rect& uv, Color4B color, bool flipX, bool flipY) {
     float u0 = uv.getMinX(), u1 = uv.getMaxX(), v0 = uv.getMinY(), v1 = uv.getMaxY();
     if (flipX) std::swap(u0, u1);
     if (flipY) std::swap(v0, v1);

@@ -22,7 +22,7 @@ struct TextStyle {
     std::string fontFile;  // TrueType file; empty for the system font
     float fontSize = 12;
     bool systemFont = false;
-    int hAlign = 0;  // 0 left, 1 centre, 2 right
+    int hAlign = 0;      // 0 left, 1 centre, 2 right
     float maxWidth = 0;  // 0: no wrapping
 };
 
@@ -30,7 +30,7 @@ struct TextStyle {
 std::vector<Vec2> convexHull(std::vector<Vec2> points);
 
 class DrawContext {
-public:
+  public:
     virtual ~DrawContext() = default;
     // Triangles (three vertices each); texture may be null for solid colour.
     virtual void drawTriangles(Texture2D* texture, const std::vector<Vertex>& vertices) = 0;
@@ -58,7 +58,7 @@ public:
 };
 
 // Helper: a textured quad from a node-space rectangle with texture rect in 0..1 units.
-void drawQuad(DrawContext& ctx, Texture2D* tex, const Affine& world, const Rect& local, const Rect& uv,
-              Color4B color, bool flipX = false, bool flipY = false);
+void drawQuad(DrawContext& ctx, Texture2D* tex, const Affine& world, const Rect& local,
+              const Rect& uv, Color4B color, bool flipX = false, bool flipY = false);
 
 }  // namespace qe

@@ -4,8 +4,8 @@
 
 namespace qe {
 
-void Label::initWithStyle(const std::string& text, const TextStyle& style, const Size& dim, TextHAlignment h,
-                          TextVAlignment v) {
+void Label::initWithStyle(const std::string& text, const TextStyle& style, const Size& dim,
+                          TextHAlignment h, TextVAlignment v) {
     setAnchorPoint({0.5f, 0.5f});
     style_ = style;
     vAlign_ = v;
@@ -17,8 +17,8 @@ void Label::initWithStyle(const std::string& text, const TextStyle& style, const
     relayout();
 }
 
-static Label* makeLabel(const std::string& text, const std::string& font, float size, const Size& dim,
-                        TextHAlignment h, TextVAlignment v, bool system) {
+static Label* makeLabel(const std::string& text, const std::string& font, float size,
+                        const Size& dim, TextHAlignment h, TextVAlignment v, bool system) {
     auto* l = new Label();
     TextStyle st;
     st.fontFile = font;
@@ -77,10 +77,14 @@ void Label::draw(DrawContext& ctx, const Affine& world, uint8_t opacity, Color3B
     // Rasters may be denser than the content scale: draw them at the measured size.
     Size ts = textSize_;
     float x = 0, y = contentSize_.height - ts.height;  // top
-    if (hAlign_ == TextHAlignment::CENTER) x = (contentSize_.width - ts.width) / 2;
-    else if (hAlign_ == TextHAlignment::RIGHT) x = contentSize_.width - ts.width;
-    if (vAlign_ == TextVAlignment::CENTER) y = (contentSize_.height - ts.height) / 2;
-    else if (vAlign_ == TextVAlignment::BOTTOM) y = 0;
+    if (hAlign_ == TextHAlignment::CENTER)
+        x = (contentSize_.width - ts.width) / 2;
+    else if (hAlign_ == TextHAlignment::RIGHT)
+        x = contentSize_.width - ts.width;
+    if (vAlign_ == TextVAlignment::CENTER)
+        y = (contentSize_.height - ts.height) / 2;
+    else if (vAlign_ == TextVAlignment::BOTTOM)
+        y = 0;
     drawQuad(ctx, raster_.get(), world, Rect(x, y, ts.width, ts.height), Rect(0, 0, 1, 1),
              Color4B{color.r, color.g, color.b, opacity});
 }

@@ -12,12 +12,14 @@ enum class TextHAlignment { LEFT, CENTER, RIGHT };
 enum class TextVAlignment { TOP, CENTER, BOTTOM };
 
 class Label : public Node {
-public:
-    static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
-                                const Size& dimensions = Size(), TextHAlignment h = TextHAlignment::LEFT,
+  public:
+    static Label* createWithTTF(const std::string& text, const std::string& fontFile,
+                                float fontSize, const Size& dimensions = Size(),
+                                TextHAlignment h = TextHAlignment::LEFT,
                                 TextVAlignment v = TextVAlignment::TOP);
-    static Label* createWithSystemFont(const std::string& text, const std::string& font, float fontSize,
-                                       const Size& dimensions = Size(), TextHAlignment h = TextHAlignment::LEFT,
+    static Label* createWithSystemFont(const std::string& text, const std::string& font,
+                                       float fontSize, const Size& dimensions = Size(),
+                                       TextHAlignment h = TextHAlignment::LEFT,
                                        TextVAlignment v = TextVAlignment::TOP);
 
     void setString(const std::string& text);
@@ -45,10 +47,10 @@ public:
 
     void draw(DrawContext& ctx, const Affine& world, uint8_t opacity, Color3B color) override;
 
-    void initWithStyle(const std::string& text, const TextStyle& style, const Size& dim, TextHAlignment h,
-                       TextVAlignment v);
+    void initWithStyle(const std::string& text, const TextStyle& style, const Size& dim,
+                       TextHAlignment h, TextVAlignment v);
 
-private:
+  private:
     void relayout();
     std::string text_;
     TextStyle style_;

@@ -17,12 +17,14 @@ void MenuItem::activate() {
 }
 
 Rect MenuItem::rect() const {
-    return Rect(position_.x - contentSize_.width * anchorPoint_.x, position_.y - contentSize_.height * anchorPoint_.y,
-                contentSize_.width, contentSize_.height);
+    return Rect(position_.x - contentSize_.width * anchorPoint_.x,
+                position_.y - contentSize_.height * anchorPoint_.y, contentSize_.width,
+                contentSize_.height);
 }
 
 // ---- MenuItemSprite -------------------------------------------------------------------
-MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled, MenuCallback cb) {
+MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled,
+                                       MenuCallback cb) {
     auto* m = new MenuItemSprite();
     if (!m->initWithImages(normal, selected, disabled, std::move(cb))) {
         delete m;
@@ -97,7 +99,8 @@ void MenuItemSprite::setEnabled(bool e) {
     updateImagesVisibility();
 }
 
-MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected, MenuCallback cb) {
+MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected,
+                                     MenuCallback cb) {
     return create(normal, selected, "", std::move(cb));
 }
 MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected,
@@ -152,7 +155,9 @@ void MenuItemLabel::setEnabled(bool e) {
 }
 
 // ---- Menu -----------------------------------------------------------------------------
-Menu* Menu::create() { return createWithArray({}); }
+Menu* Menu::create() {
+    return createWithArray({});
+}
 Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
     auto* m = new Menu();
     m->initWithArray(items);
@@ -178,7 +183,9 @@ bool Menu::initWithArray(const std::vector<MenuItem*>& items) {
     return true;
 }
 
-void Menu::addChild(Node* child, int z, int tag) { Node::addChild(child, z, tag); }
+void Menu::addChild(Node* child, int z, int tag) {
+    Node::addChild(child, z, tag);
+}
 
 void Menu::removeChild(Node* child, bool cleanup) {
     if (child == selectedItem_) {

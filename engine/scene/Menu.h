@@ -18,7 +18,7 @@ class Touch;
 using MenuCallback = std::function<void(Ref* sender)>;
 
 class MenuItem : public Node {
-public:
+  public:
     virtual void activate();
     virtual void selected() { selected_ = true; }
     virtual void unselected() { selected_ = false; }
@@ -28,14 +28,14 @@ public:
     void setCallback(MenuCallback cb) { callback_ = std::move(cb); }
     Rect rect() const;
 
-protected:
+  protected:
     MenuCallback callback_;
     bool enabled_ = true;
     bool selected_ = false;
 };
 
 class MenuItemSprite : public MenuItem {
-public:
+  public:
     static MenuItemSprite* create(Node* normal, Node* selected, Node* disabled, MenuCallback cb);
     static MenuItemSprite* create(Node* normal, Node* selected, MenuCallback cb) {
         return create(normal, selected, nullptr, std::move(cb));
@@ -52,7 +52,7 @@ public:
     Node* getDisabledImage() const { return disabled_; }
     const std::string& getPictureName() const override;
 
-protected:
+  protected:
     void updateImagesVisibility();
     Node* normal_ = nullptr;
     Node* selectedImg_ = nullptr;
@@ -60,30 +60,33 @@ protected:
 };
 
 class MenuItemImage : public MenuItemSprite {
-public:
+  public:
     // nullptr when the normal picture is missing.
-    static MenuItemImage* create(const std::string& normal, const std::string& selected, MenuCallback cb);
+    static MenuItemImage* create(const std::string& normal, const std::string& selected,
+                                 MenuCallback cb);
     static MenuItemImage* create(const std::string& normal, const std::string& selected,
                                  const std::string& disabled, MenuCallback cb);
 };
 
 class MenuItemLabel : public MenuItem {
-public:
+  public:
     static MenuItemLabel* create(Node* label, MenuCallback cb);
     void selected() override;
     void unselected() override;
     void setEnabled(bool e) override;
     Node* getLabel() const { return label_; }
-    std::string getDisplayText() const override { return label_ ? label_->getDisplayText() : std::string(); }
+    std::string getDisplayText() const override {
+        return label_ ? label_->getDisplayText() : std::string();
+    }
 
-private:
+  private:
     Node* label_ = nullptr;
     float originalScale_ = 1;
     Color3B colorBackup_;
 };
 
 class Menu : public Layer {
-public:
+  public:
     static Menu* create();
     static Menu* createWithArray(const std::vector<MenuItem*>& items);
     template <class... I>
@@ -100,7 +103,7 @@ public:
     void onExit() override;
     void removeChild(Node* child, bool cleanup = true) override;
 
-private:
+  private:
     MenuItem* itemForTouch(Touch* t);
     bool touchBegan(Touch* t);
     void touchMoved(Touch* t);

@@ -21,7 +21,9 @@ uint64_t gArrival = 0;
 const std::string kNoPicture;
 }  // namespace
 
-Node* Node::create() { return createAutoreleased<Node>(); }
+Node* Node::create() {
+    return createAutoreleased<Node>();
+}
 
 Node::Node() = default;
 
@@ -36,20 +38,27 @@ Node::~Node() {
     }
 }
 
-const std::string& Node::getPictureName() const { return kNoPicture; }
+const std::string& Node::getPictureName() const {
+    return kNoPicture;
+}
 
 std::string Node::getClassName() const {
     const char* mangled = typeid(*this).name();
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> dem(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> dem(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
     std::string n = status == 0 && dem ? dem.get() : mangled;
     auto pos = n.rfind("::");
     return pos == std::string::npos ? n : n.substr(pos + 2);
 }
 
 // ---- children -------------------------------------------------------------------------
-void Node::addChild(Node* child) { addChild(child, child ? child->localZOrder_ : 0); }
-void Node::addChild(Node* child, int z) { addChild(child, z, child ? child->tag_ : INVALID_TAG); }
+void Node::addChild(Node* child) {
+    addChild(child, child ? child->localZOrder_ : 0);
+}
+void Node::addChild(Node* child, int z) {
+    addChild(child, z, child ? child->tag_ : INVALID_TAG);
+}
 void Node::addChild(Node* child, int z, int tag) {
     if (!child || child->parent_ || child == this) return;
     child->tag_ = tag;
@@ -124,8 +133,10 @@ void Node::reorderChild(Node* child, int z) {
     Director::getInstance().getEventDispatcher().markSceneGraphDirty();
 }
 void Node::setLocalZOrder(int z) {
-    if (parent_) parent_->reorderChild(this, z);
-    else localZOrder_ = z;
+    if (parent_)
+        parent_->reorderChild(this, z);
+    else
+        localZOrder_ = z;
 }
 void Node::sortAllChildren() {
     if (!reorderDirty_) return;
@@ -184,10 +195,15 @@ Affine Node::getNodeToWorldTransform() const {
 }
 
 Rect Node::getBoundingBox() const {
-    return applyToRect(getNodeToParentTransform(), Rect(0, 0, contentSize_.width, contentSize_.height));
+    return applyToRect(getNodeToParentTransform(),
+                       Rect(0, 0, contentSize_.width, contentSize_.height));
 }
-Vec2 Node::convertToNodeSpace(const Vec2& world) const { return getWorldToNodeTransform().apply(world); }
-Vec2 Node::convertToWorldSpace(const Vec2& local) const { return getNodeToWorldTransform().apply(local); }
+Vec2 Node::convertToNodeSpace(const Vec2& world) const {
+    return getWorldToNodeTransform().apply(world);
+}
+Vec2 Node::convertToWorldSpace(const Vec2& local) const {
+    return getNodeToWorldTransform().apply(local);
+}
 
 uint8_t Node::getDisplayedOpacity() const {
     unsigned o = opacity_;
@@ -255,9 +271,15 @@ Action* Node::runAction(Action* action) {
     Director::getInstance().getActionManager().addAction(action, this, !running_);
     return action;
 }
-void Node::stopAllActions() { Director::getInstance().getActionManager().removeAllActionsFromTarget(this); }
-void Node::stopAction(Action* action) { Director::getInstance().getActionManager().removeAction(action); }
-void Node::stopActionByTag(int tag) { Director::getInstance().getActionManager().removeActionByTag(tag, this); }
+void Node::stopAllActions() {
+    Director::getInstance().getActionManager().removeAllActionsFromTarget(this);
+}
+void Node::stopAction(Action* action) {
+    Director::getInstance().getActionManager().removeAction(action);
+}
+void Node::stopActionByTag(int tag) {
+    Director::getInstance().getActionManager().removeActionByTag(tag, this);
+}
 Action* Node::getActionByTag(int tag) const {
     return Director::getInstance().getActionManager().getActionByTag(tag, this);
 }
@@ -266,28 +288,40 @@ size_t Node::getNumberOfRunningActions() const {
 }
 
 // ---- scheduling -----------------------------------------------------------------------
-void Node::schedule(const Callback& cb, const std::string& key) { schedule(cb, 0, key); }
+void Node::schedule(const Callback& cb, const std::string& key) {
+    schedule(cb, 0, key);
+}
 void Node::schedule(const Callback& cb, float interval, const std::string& key) {
     schedule(cb, interval, Scheduler::REPEAT_FOREVER, 0, key);
 }
-void Node::schedule(const Callback& cb, float interval, unsigned repeat, float delay, const std::string& key) {
-    Director::getInstance().getScheduler().schedule(cb, this, interval, repeat, delay, !running_, key);
+void Node::schedule(const Callback& cb, float interval, unsigned repeat, float delay,
+                    const std::string& key) {
+    Director::getInstance().getScheduler().schedule(cb, this, interval, repeat, delay, !running_,
+                                                    key);
 }
 void Node::scheduleOnce(const Callback& cb, float delay, const std::string& key) {
     schedule(cb, 0, 0, delay, key);
 }
-void Node::unschedule(const std::string& key) { Director::getInstance().getScheduler().unschedule(key, this); }
+void Node::unschedule(const std::string& key) {
+    Director::getInstance().getScheduler().unschedule(key, this);
+}
 bool Node::isScheduled(const std::string& key) const {
     return Director::getInstance().getScheduler().isScheduled(key, const_cast<Node*>(this));
 }
 void Node::scheduleUpdate() {
-    Director::getInstance().getScheduler().scheduleUpdate([this](float dt) { update(dt); }, this, 0, !running_);
+    Director::getInstance().getScheduler().scheduleUpdate([this](float dt) { update(dt); }, this, 0,
+                                                          !running_);
 }
-void Node::unscheduleUpdate() { Director::getInstance().getScheduler().unscheduleUpdate(this); }
-void Node::unscheduleAllCallbacks() { Director::getInstance().getScheduler().unscheduleAllForTarget(this); }
+void Node::unscheduleUpdate() {
+    Director::getInstance().getScheduler().unscheduleUpdate(this);
+}
+void Node::unscheduleAllCallbacks() {
+    Director::getInstance().getScheduler().unscheduleAllForTarget(this);
+}
 
 // ---- drawing --------------------------------------------------------------------------
-void Node::visit(DrawContext& ctx, const Affine& parentWorld, uint8_t parentOpacity, Color3B parentColor) {
+void Node::visit(DrawContext& ctx, const Affine& parentWorld, uint8_t parentOpacity,
+                 Color3B parentColor) {
     if (!visible_) return;
     sortAllChildren();
     Affine world = parentWorld * getNodeToParentTransform();

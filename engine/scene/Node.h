@@ -16,7 +16,7 @@ class DrawContext;
 class Scene;
 
 class Node : public Ref {
-public:
+  public:
     static constexpr int INVALID_TAG = -1;
 
     static Node* create();
@@ -76,22 +76,43 @@ public:
         return {anchorPoint_.x * contentSize_.width, anchorPoint_.y * contentSize_.height};
     }
     bool isIgnoreAnchorPointForPosition() const { return ignoreAnchor_; }
-    void setIgnoreAnchorPointForPosition(bool v) { ignoreAnchor_ = v; transformDirty_ = true; }
+    void setIgnoreAnchorPointForPosition(bool v) {
+        ignoreAnchor_ = v;
+        transformDirty_ = true;
+    }
     const Size& getContentSize() const { return contentSize_; }
     virtual void setContentSize(const Size& s);
     float getScale() const { return scaleX_; }
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
-    virtual void setScale(float s) { setScaleX(s); setScaleY(s); }
-    void setScale(float sx, float sy) { setScaleX(sx); setScaleY(sy); }
-    virtual void setScaleX(float s) { scaleX_ = s; transformDirty_ = true; }
-    virtual void setScaleY(float s) { scaleY_ = s; transformDirty_ = true; }
+    virtual void setScale(float s) {
+        setScaleX(s);
+        setScaleY(s);
+    }
+    void setScale(float sx, float sy) {
+        setScaleX(sx);
+        setScaleY(sy);
+    }
+    virtual void setScaleX(float s) {
+        scaleX_ = s;
+        transformDirty_ = true;
+    }
+    virtual void setScaleY(float s) {
+        scaleY_ = s;
+        transformDirty_ = true;
+    }
     // Degrees, clockwise.
     float getRotation() const { return rotation_; }
-    virtual void setRotation(float deg) { rotation_ = deg; transformDirty_ = true; }
+    virtual void setRotation(float deg) {
+        rotation_ = deg;
+        transformDirty_ = true;
+    }
     // Turn about the vertical axis in degrees (camera orbit); drawn as a flip.
     float getOrbitAngle() const { return orbitAngle_; }
-    void setOrbitAngle(float deg) { orbitAngle_ = deg; transformDirty_ = true; }
+    void setOrbitAngle(float deg) {
+        orbitAngle_ = deg;
+        transformDirty_ = true;
+    }
     bool isVisible() const { return visible_; }
     virtual void setVisible(bool v) { visible_ = v; }
     // True when this node and every ancestor is visible and the root is the running scene.
@@ -104,8 +125,12 @@ public:
     Affine getWorldToNodeTransform() const { return getNodeToWorldTransform().inverted(); }
     Vec2 convertToNodeSpace(const Vec2& world) const;
     Vec2 convertToWorldSpace(const Vec2& local) const;
-    Vec2 convertToNodeSpaceAR(const Vec2& world) const { return convertToNodeSpace(world) - getAnchorPointInPoints(); }
-    Vec2 convertToWorldSpaceAR(const Vec2& local) const { return convertToWorldSpace(local + getAnchorPointInPoints()); }
+    Vec2 convertToNodeSpaceAR(const Vec2& world) const {
+        return convertToNodeSpace(world) - getAnchorPointInPoints();
+    }
+    Vec2 convertToWorldSpaceAR(const Vec2& local) const {
+        return convertToWorldSpace(local + getAnchorPointInPoints());
+    }
 
     // Colour and opacity.
     uint8_t getOpacity() const { return opacity_; }
@@ -140,7 +165,8 @@ public:
     using Callback = std::function<void(float)>;
     void schedule(const Callback& cb, const std::string& key);
     void schedule(const Callback& cb, float interval, const std::string& key);
-    void schedule(const Callback& cb, float interval, unsigned repeat, float delay, const std::string& key);
+    void schedule(const Callback& cb, float interval, unsigned repeat, float delay,
+                  const std::string& key);
     void scheduleOnce(const Callback& cb, float delay, const std::string& key);
     void unschedule(const std::string& key);
     bool isScheduled(const std::string& key) const;
@@ -154,12 +180,13 @@ public:
     // Drawing: the renderer visits the tree in drawing order.
     virtual void draw(DrawContext& ctx, const Affine& world, uint8_t opacity, Color3B color) {}
     // Clipping nodes and scroll views override to wrap their children.
-    virtual void visit(DrawContext& ctx, const Affine& parentWorld, uint8_t parentOpacity, Color3B parentColor);
+    virtual void visit(DrawContext& ctx, const Affine& parentWorld, uint8_t parentOpacity,
+                       Color3B parentColor);
 
     void* getUserData() const { return userData_; }
     void setUserData(void* d) { userData_ = d; }
 
-protected:
+  protected:
     void insertChild(Node* child, int z);
     void detachChild(Node* child, size_t index, bool cleanup);
 

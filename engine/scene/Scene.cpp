@@ -5,7 +5,9 @@
 
 namespace qe {
 
-Scene* Scene::create() { return createAutoreleased<Scene>(); }
+Scene* Scene::create() {
+    return createAutoreleased<Scene>();
+}
 bool Scene::init() {
     setIgnoreAnchorPointForPosition(true);
     setAnchorPoint({0.5f, 0.5f});
@@ -13,7 +15,9 @@ bool Scene::init() {
     return true;
 }
 
-Layer* Layer::create() { return createAutoreleased<Layer>(); }
+Layer* Layer::create() {
+    return createAutoreleased<Layer>();
+}
 bool Layer::init() {
     setIgnoreAnchorPointForPosition(true);
     setAnchorPoint({0.5f, 0.5f});
@@ -45,8 +49,8 @@ bool LayerColor::initWithColor(const Color4B& c, float width, float height) {
 }
 void LayerColor::draw(DrawContext& ctx, const Affine& world, uint8_t opacity, Color3B color) {
     if (opacity == 0) return;
-    drawQuad(ctx, nullptr, world, Rect(0, 0, contentSize_.width, contentSize_.height), Rect(0, 0, 1, 1),
-             Color4B{color.r, color.g, color.b, opacity});
+    drawQuad(ctx, nullptr, world, Rect(0, 0, contentSize_.width, contentSize_.height),
+             Rect(0, 0, 1, 1), Color4B{color.r, color.g, color.b, opacity});
 }
 
 }  // namespace qe

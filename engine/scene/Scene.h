@@ -5,19 +5,19 @@
 namespace qe {
 
 class Scene : public Node {
-public:
+  public:
     static Scene* create();
     bool init() override;
 };
 
 class Layer : public Node {
-public:
+  public:
     static Layer* create();
     bool init() override;
 };
 
 class LayerColor : public Layer {
-public:
+  public:
     static LayerColor* create(const Color4B& color);
     static LayerColor* create(const Color4B& color, float width, float height);
     bool initWithColor(const Color4B& color, float width, float height);

@@ -33,7 +33,9 @@ Sprite* Sprite::create(const std::string& file) {
     s->autorelease();
     return s;
 }
-Sprite* Sprite::create() { return createAutoreleased<Sprite>(); }
+Sprite* Sprite::create() {
+    return createAutoreleased<Sprite>();
+}
 Sprite* Sprite::createWithTexture(Texture2D* tex) {
     auto* s = new Sprite();
     if (!s->initWithTexture(tex)) {
@@ -110,7 +112,8 @@ void Sprite::draw(DrawContext& ctx, const Affine& world, uint8_t opacity, Color3
     Size ts = tex->getContentSize();
     if (ts.width <= 0 || ts.height <= 0) return;
     const Rect& r = frame_->getRect();
-    Rect uv(r.getMinX() / ts.width, r.getMinY() / ts.height, r.size.width / ts.width, r.size.height / ts.height);
+    Rect uv(r.getMinX() / ts.width, r.getMinY() / ts.height, r.size.width / ts.width,
+            r.size.height / ts.height);
     drawQuad(ctx, tex, world, Rect(0, 0, contentSize_.width, contentSize_.height), uv,
              Color4B{color.r, color.g, color.b, opacity}, flipX_, flipY_);
 }

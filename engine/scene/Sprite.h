@@ -9,7 +9,7 @@ namespace qe {
 
 // A rectangle of a texture, in design points (origin top-left of the texture).
 class SpriteFrame : public Ref {
-public:
+  public:
     static SpriteFrame* create(const std::string& file, const Rect& rect);
     static SpriteFrame* createWithTexture(Texture2D* tex, const Rect& rect);
     ~SpriteFrame() override;
@@ -17,14 +17,14 @@ public:
     const Rect& getRect() const { return rect_; }
     const std::string& getFileName() const { return file_; }
 
-private:
+  private:
     Texture2D* texture_ = nullptr;
     Rect rect_;
     std::string file_;
 };
 
 class Sprite : public Node {
-public:
+  public:
     // nullptr when the picture does not exist.
     static Sprite* create(const std::string& file);
     static Sprite* create();
@@ -51,7 +51,7 @@ public:
     const std::string& getPictureName() const override { return picture_; }
     void draw(DrawContext& ctx, const Affine& world, uint8_t opacity, Color3B color) override;
 
-protected:
+  protected:
     SpriteFrame* frame_ = nullptr;
     std::string picture_;
     bool flipX_ = false, flipY_ = false;

@@ -29,7 +29,8 @@ void TransitionScene::onEnter() {
     out_->onExitTransitionDidStart();
     in_->onEnter();
     startMotion();
-    runAction(Sequence::create(DelayTime::create(duration_), CallFunc::create([this] { finish(); })));
+    runAction(
+        Sequence::create(DelayTime::create(duration_), CallFunc::create([this] { finish(); })));
 }
 
 void TransitionScene::finish() {

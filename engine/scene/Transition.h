@@ -5,15 +5,16 @@
 namespace qe {
 
 class TransitionScene : public Scene {
-public:
+  public:
     ~TransitionScene() override;
     void onEnter() override;
     void onExit() override;
     void cleanup() override;
-    void visit(DrawContext& ctx, const Affine& parentWorld, uint8_t parentOpacity, Color3B parentColor) override;
+    void visit(DrawContext& ctx, const Affine& parentWorld, uint8_t parentOpacity,
+               Color3B parentColor) override;
     Scene* getInScene() const { return in_; }
 
-protected:
+  protected:
     bool initWithDuration(double d, Scene* in);
     virtual void startMotion() = 0;
     void finish();
@@ -24,28 +25,32 @@ protected:
 
 // The new scene slides in from the right (or left) pushing the old one out.
 class TransitionSlideInR : public TransitionScene {
-public:
+  public:
     static TransitionSlideInR* create(double d, Scene* scene);
-protected:
+
+  protected:
     void startMotion() override;
 };
 class TransitionSlideInL : public TransitionScene {
-public:
+  public:
     static TransitionSlideInL* create(double d, Scene* scene);
-protected:
+
+  protected:
     void startMotion() override;
 };
 // The new scene moves in from the left (or right) over the old one.
 class TransitionMoveInL : public TransitionScene {
-public:
+  public:
     static TransitionMoveInL* create(double d, Scene* scene);
-protected:
+
+  protected:
     void startMotion() override;
 };
 class TransitionMoveInR : public TransitionScene {
-public:
+  public:
     static TransitionMoveInR* create(double d, Scene* scene);
-protected:
+
+  protected:
     void startMotion() override;
 };
 

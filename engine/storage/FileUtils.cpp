@@ -21,9 +21,15 @@ FileUtils& FileUtils::getInstance() {
     return *f;
 }
 
-void FileUtils::setAssetRoot(const std::string& dir) { assetRoot_ = dir.empty() ? "." : dir; }
-void FileUtils::setSearchPaths(const std::vector<std::string>& paths) { searchPaths_ = paths; }
-void FileUtils::addSearchPath(const std::string& path) { searchPaths_.push_back(path); }
+void FileUtils::setAssetRoot(const std::string& dir) {
+    assetRoot_ = dir.empty() ? "." : dir;
+}
+void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    searchPaths_ = paths;
+}
+void FileUtils::addSearchPath(const std::string& path) {
+    searchPaths_.push_back(path);
+}
 
 void FileUtils::setWritablePath(const std::string& dir) {
     writablePath_ = dir;
@@ -68,7 +74,9 @@ ValueMap FileUtils::getValueMapFromFile(const std::string& name) const {
         return {};
     }
     PlistResult r = parsePlistDict(getStringFromFile(name));
-    if (!r.error.empty()) log("Property list \"%s\" is malformed (%s); using empty content", name.c_str(), r.error.c_str());
+    if (!r.error.empty())
+        log("Property list \"%s\" is malformed (%s); using empty content", name.c_str(),
+            r.error.c_str());
     return std::move(r.map);
 }
 

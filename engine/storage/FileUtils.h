@@ -10,7 +10,7 @@
 namespace qe {
 
 class FileUtils {
-public:
+  public:
     static FileUtils& getInstance();
 
     void setAssetRoot(const std::string& dir);
@@ -38,7 +38,7 @@ public:
     static bool writeFileAtomically(const std::string& path, const std::string& contents);
     static bool createDirectories(const std::string& dir);
 
-private:
+  private:
     std::string assetRoot_ = ".";
     std::vector<std::string> searchPaths_;
     std::string writablePath_ = "./";

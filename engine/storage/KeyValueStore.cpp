@@ -1,12 +1,11 @@
 #include "engine/storage/KeyValueStore.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <pugixml.hpp>
 #include <sstream>
 #include <vector>
 
@@ -52,10 +51,14 @@ void KeyValueStore::load() {
         std::string key = e.attribute("key").as_string();
         std::string type = e.attribute("type").as_string();
         const char* text = e.text().get();
-        if (type == "bool") values_[key] = Value(std::string(text) == "true");
-        else if (type == "int") values_[key] = Value(e.text().as_int());
-        else if (type == "float") values_[key] = Value(e.text().as_double());
-        else values_[key] = Value(std::string(text));
+        if (type == "bool")
+            values_[key] = Value(std::string(text) == "true");
+        else if (type == "int")
+            values_[key] = Value(e.text().as_int());
+        else if (type == "float")
+            values_[key] = Value(e.text().as_double());
+        else
+            values_[key] = Value(std::string(text));
     }
 }
 

@@ -10,7 +10,7 @@
 namespace qe {
 
 class KeyValueStore {
-public:
+  public:
     static KeyValueStore& getInstance();
 
     bool getBoolForKey(const std::string& key, bool def = false);
@@ -33,7 +33,7 @@ public:
     const std::string& filePath() const { return path_; }
     static constexpr const char* kFileName = "keyvalue.xml";
 
-private:
+  private:
     void ensureLoaded();
     void load();
     std::string path_;

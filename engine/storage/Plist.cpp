@@ -1,9 +1,8 @@
 #include "engine/storage/Plist.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <cstdlib>
+#include <pugixml.hpp>
 #include <sstream>
 
 namespace qe {
@@ -44,11 +43,16 @@ bool parseValue(const pugi::xml_node& n, Value& out, int depth, std::string& err
         return false;
     }
     std::string_view name = n.name();
-    if (name == "string" || name == "date" || name == "data") out = Value(std::string(n.text().get()));
-    else if (name == "integer") out = Value(static_cast<int>(std::strtol(n.text().get(), nullptr, 10)));
-    else if (name == "real") out = Value(std::strtod(n.text().get(), nullptr));
-    else if (name == "true") out = Value(true);
-    else if (name == "false") out = Value(false);
+    if (name == "string" || name == "date" || name == "data")
+        out = Value(std::string(n.text().get()));
+    else if (name == "integer")
+        out = Value(static_cast<int>(std::strtol(n.text().get(), nullptr, 10)));
+    else if (name == "real")
+        out = Value(std::strtod(n.text().get(), nullptr));
+    else if (name == "true")
+        out = Value(true);
+    else if (name == "false")
+        out = Value(false);
     else if (name == "array") {
         ValueVector vec;
         for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
@@ -74,18 +78,30 @@ void writeValue(std::ostringstream& os, const Value& v, int indent) {
     auto esc = [](const std::string& s) {
         std::string r;
         for (char c : s) {
-            if (c == '<') r += "&lt;";
-            else if (c == '>') r += "&gt;";
-            else if (c == '&') r += "&amp;";
-            else r += c;
+            if (c == '<')
+                r += "&lt;";
+            else if (c == '>')
+                r += "&gt;";
+            else if (c == '&')
+                r += "&amp;";
+            else
+                r += c;
         }
         return r;
     };
     switch (v.getType()) {
-        case Value::Type::BOOLEAN: os << pad << (v.asBool() ? "<true/>" : "<false/>") << "\n"; break;
-        case Value::Type::INTEGER: os << pad << "<integer>" << v.asInt() << "</integer>\n"; break;
-        case Value::Type::DOUBLE: os << pad << "<real>" << v.asDouble() << "</real>\n"; break;
-        case Value::Type::STRING: os << pad << "<string>" << esc(v.asString()) << "</string>\n"; break;
+        case Value::Type::BOOLEAN:
+            os << pad << (v.asBool() ? "<true/>" : "<false/>") << "\n";
+            break;
+        case Value::Type::INTEGER:
+            os << pad << "<integer>" << v.asInt() << "</integer>\n";
+            break;
+        case Value::Type::DOUBLE:
+            os << pad << "<real>" << v.asDouble() << "</real>\n";
+            break;
+        case Value::Type::STRING:
+            os << pad << "<string>" << esc(v.asString()) << "</string>\n";
+            break;
         case Value::Type::VECTOR:
             os << pad << "<array>\n";
             for (auto& e : v.asValueVector()) writeValue(os, e, indent + 1);
@@ -103,7 +119,9 @@ void writeValue(std::ostringstream& os, const Value& v, int indent) {
             os << pad << "</dict>\n";
             break;
         }
-        case Value::Type::NONE: os << pad << "<string></string>\n"; break;
+        case Value::Type::NONE:
+            os << pad << "<string></string>\n";
+            break;
     }
 }
 
@@ -114,7 +132,8 @@ PlistResult parsePlistDict(std::string_view xml) {
     pugi::xml_document doc;
     pugi::xml_parse_result pr = doc.load_buffer(xml.data(), xml.size());
     if (!pr) {
-        r.error = std::string("not well-formed XML: ") + pr.description() + " at offset " + std::to_string(pr.offset);
+        r.error = std::string("not well-formed XML: ") + pr.description() + " at offset " +
+                  std::to_string(pr.offset);
         return r;
     }
     pugi::xml_node root = doc.child("plist");

@@ -6,41 +6,60 @@ namespace qe {
 
 bool Value::asBool() const {
     switch (getType()) {
-        case Type::BOOLEAN: return std::get<bool>(v_);
-        case Type::INTEGER: return std::get<int>(v_) != 0;
-        case Type::DOUBLE: return std::get<double>(v_) != 0;
+        case Type::BOOLEAN:
+            return std::get<bool>(v_);
+        case Type::INTEGER:
+            return std::get<int>(v_) != 0;
+        case Type::DOUBLE:
+            return std::get<double>(v_) != 0;
         case Type::STRING: {
             const auto& s = std::get<std::string>(v_);
             return !(s.empty() || s == "0" || s == "false");
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 int Value::asInt() const {
     switch (getType()) {
-        case Type::BOOLEAN: return std::get<bool>(v_) ? 1 : 0;
-        case Type::INTEGER: return std::get<int>(v_);
-        case Type::DOUBLE: return static_cast<int>(std::get<double>(v_));
-        case Type::STRING: return static_cast<int>(std::strtol(std::get<std::string>(v_).c_str(), nullptr, 10));
-        default: return 0;
+        case Type::BOOLEAN:
+            return std::get<bool>(v_) ? 1 : 0;
+        case Type::INTEGER:
+            return std::get<int>(v_);
+        case Type::DOUBLE:
+            return static_cast<int>(std::get<double>(v_));
+        case Type::STRING:
+            return static_cast<int>(std::strtol(std::get<std::string>(v_).c_str(), nullptr, 10));
+        default:
+            return 0;
     }
 }
 double Value::asDouble() const {
     switch (getType()) {
-        case Type::BOOLEAN: return std::get<bool>(v_) ? 1 : 0;
-        case Type::INTEGER: return std::get<int>(v_);
-        case Type::DOUBLE: return std::get<double>(v_);
-        case Type::STRING: return std::strtod(std::get<std::string>(v_).c_str(), nullptr);
-        default: return 0;
+        case Type::BOOLEAN:
+            return std::get<bool>(v_) ? 1 : 0;
+        case Type::INTEGER:
+            return std::get<int>(v_);
+        case Type::DOUBLE:
+            return std::get<double>(v_);
+        case Type::STRING:
+            return std::strtod(std::get<std::string>(v_).c_str(), nullptr);
+        default:
+            return 0;
     }
 }
 std::string Value::asString() const {
     switch (getType()) {
-        case Type::BOOLEAN: return std::get<bool>(v_) ? "true" : "false";
-        case Type::INTEGER: return std::to_string(std::get<int>(v_));
-        case Type::DOUBLE: return std::to_string(std::get<double>(v_));
-        case Type::STRING: return std::get<std::string>(v_);
-        default: return {};
+        case Type::BOOLEAN:
+            return std::get<bool>(v_) ? "true" : "false";
+        case Type::INTEGER:
+            return std::to_string(std::get<int>(v_));
+        case Type::DOUBLE:
+            return std::to_string(std::get<double>(v_));
+        case Type::STRING:
+            return std::get<std::string>(v_);
+        default:
+            return {};
     }
 }
 const ValueVector& Value::asValueVector() const {

@@ -1,7 +1,7 @@
 #pragma once
 // Dynamic values read from property lists.
-#include <string>
 #include <map>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -13,7 +13,7 @@ using ValueVector = std::vector<Value>;
 using ValueMap = std::map<std::string, Value>;
 
 class Value {
-public:
+  public:
     enum class Type { NONE, BOOLEAN, INTEGER, DOUBLE, STRING, VECTOR, MAP };
     Value() = default;
     Value(bool b) : v_(b) {}
@@ -37,7 +37,7 @@ public:
     ValueVector& asValueVector();
     ValueMap& asValueMap();
 
-private:
+  private:
     std::variant<std::monostate, bool, int, double, std::string, ValueVector, ValueMap> v_;
 };
 

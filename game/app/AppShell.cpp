@@ -15,7 +15,9 @@
 #include "game/screens/KXResouceHelper.h"
 #include "game/screens/LanguageManager.h"
 
-void AppShell::initGLContextAttrs() { attrs_ = qe::GLContextAttrs{8, 8, 8, 8, 24, 8}; }
+void AppShell::initGLContextAttrs() {
+    attrs_ = qe::GLContextAttrs{8, 8, 8, 8, 24, 8};
+}
 
 bool AppShell::applicationDidFinishLaunching() {
     auto& director = qe::Director::getInstance();
@@ -34,7 +36,8 @@ bool AppShell::applicationDidFinishLaunching() {
 
     ScreenProfile profile = chooseScreenProfile(frame.width, frame.height);
     if (profile.band == 0)
-        qe::log("Aspect ratio %f matches no screen band; using band %c", ratio, profile.fallbackBand);
+        qe::log("Aspect ratio %f matches no screen band; using band %c", ratio,
+                profile.fallbackBand);
     director.setContentScaleFactor(profile.contentScaleFactor);
     shared->screenScale = profile.screenScale;
     shared->deviceProfile = profile.deviceProfile;

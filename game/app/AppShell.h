@@ -3,7 +3,7 @@
 #include "engine/platform/Application.h"
 
 class AppShell : public qe::Application {
-public:
+  public:
     AppShell() = default;
     void initGLContextAttrs() override;
     bool applicationDidFinishLaunching() override;

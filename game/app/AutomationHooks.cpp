@@ -29,22 +29,40 @@ void ints(qe::JsonWriter& w, const char* key, const std::vector<int>& v) {
 bool writeShared(const rapidjson::Value&, qe::JsonWriter& w, std::string&) {
     KXSharedData* s = KXSharedData::getSharedInstance();
     const std::pair<const char*, int> intFields[] = {
-        {"coins", s->coins}, {"score", s->score}, {"xp", s->xp}, {"offlineMatchesStarted", s->offlineMatchesStarted},
-        {"onlineMatchesStarted", s->onlineMatchesStarted}, {"currentTurnInRoom", s->currentTurnInRoom},
-        {"winCount", s->winCount}, {"leaderboardSkip", s->leaderboardSkip}, {"loseCount", s->loseCount},
-        {"soundShopLevel", s->soundShopLevel}, {"numberOfPlayers", s->numberOfPlayers}, {"tutCount", s->tutCount},
-        {"matchRoomIndex", s->matchRoomIndex}, {"totalPlayersInRoom", s->totalPlayersInRoom},
-        {"selectedRoomIndex", s->selectedRoomIndex}, {"soundLanguageIndex", s->soundLanguageIndex}};
+        {"coins", s->coins},
+        {"score", s->score},
+        {"xp", s->xp},
+        {"offlineMatchesStarted", s->offlineMatchesStarted},
+        {"onlineMatchesStarted", s->onlineMatchesStarted},
+        {"currentTurnInRoom", s->currentTurnInRoom},
+        {"winCount", s->winCount},
+        {"leaderboardSkip", s->leaderboardSkip},
+        {"loseCount", s->loseCount},
+        {"soundShopLevel", s->soundShopLevel},
+        {"numberOfPlayers", s->numberOfPlayers},
+        {"tutCount", s->tutCount},
+        {"matchRoomIndex", s->matchRoomIndex},
+        {"totalPlayersInRoom", s->totalPlayersInRoom},
+        {"selectedRoomIndex", s->selectedRoomIndex},
+        {"soundLanguageIndex", s->soundLanguageIndex}};
     for (auto& [k, v] : intFields) {
         w.Key(k);
         w.Int(v);
     }
     const std::pair<const char*, bool> boolFields[] = {
-        {"bgMusicOn", s->bgMusicOn}, {"gamePlatformOn", s->gamePlatformOn}, {"soundEffectsOn", s->soundEffectsOn},
-        {"reopenPrivateRooms", s->reopenPrivateRooms}, {"appInBackground", s->appInBackground},
-        {"isRoomMatch", s->isRoomMatch}, {"roomMatchExists", s->roomMatchExists}, {"isMaster", s->isMaster},
-        {"isRoomCreator", s->isRoomCreator}, {"allSynced", s->allSynced}, {"isProRoom", s->isProRoom},
-        {"isEditingRoomSettings", s->isEditingRoomSettings}, {"isAutoPilot", s->isAutoPilot},
+        {"bgMusicOn", s->bgMusicOn},
+        {"gamePlatformOn", s->gamePlatformOn},
+        {"soundEffectsOn", s->soundEffectsOn},
+        {"reopenPrivateRooms", s->reopenPrivateRooms},
+        {"appInBackground", s->appInBackground},
+        {"isRoomMatch", s->isRoomMatch},
+        {"roomMatchExists", s->roomMatchExists},
+        {"isMaster", s->isMaster},
+        {"isRoomCreator", s->isRoomCreator},
+        {"allSynced", s->allSynced},
+        {"isProRoom", s->isProRoom},
+        {"isEditingRoomSettings", s->isEditingRoomSettings},
+        {"isAutoPilot", s->isAutoPilot},
         {"reloadRoomsAfterImages", s->reloadRoomsAfterImages}};
     for (auto& [k, v] : boolFields) {
         w.Key(k);
@@ -55,11 +73,19 @@ bool writeShared(const rapidjson::Value&, qe::JsonWriter& w, std::string&) {
     w.Key("volume");
     w.Double(s->volume);
     const std::pair<const char*, const std::string*> textFields[] = {
-        {"deviceProfile", &s->deviceProfile}, {"gameMode", &s->gameMode}, {"currentTurn", &s->currentTurn},
-        {"playersMode", &s->playersMode}, {"zoomFocus", &s->zoomFocus}, {"zoomType", &s->zoomType},
-        {"playerName", &s->playerName}, {"opponentName", &s->opponentName}, {"matchRoomId", &s->matchRoomId},
-        {"voiceLanguage", &s->voiceLanguage}, {"selectedRoomId", &s->selectedRoomId},
-        {"soundShopPath", &s->soundShopPath}, {"soundShopCategory", &s->soundShopCategory}};
+        {"deviceProfile", &s->deviceProfile},
+        {"gameMode", &s->gameMode},
+        {"currentTurn", &s->currentTurn},
+        {"playersMode", &s->playersMode},
+        {"zoomFocus", &s->zoomFocus},
+        {"zoomType", &s->zoomType},
+        {"playerName", &s->playerName},
+        {"opponentName", &s->opponentName},
+        {"matchRoomId", &s->matchRoomId},
+        {"voiceLanguage", &s->voiceLanguage},
+        {"selectedRoomId", &s->selectedRoomId},
+        {"soundShopPath", &s->soundShopPath},
+        {"soundShopCategory", &s->soundShopCategory}};
     for (auto& [k, v] : textFields) str(w, k, *v);
     strings(w, "allInvitersData", s->allInvitersData);
     strings(w, "roomOpponentIds", s->roomOpponentIds);
@@ -91,17 +117,20 @@ bool writeShared(const rapidjson::Value&, qe::JsonWriter& w, std::string&) {
 
 }  // namespace
 
-void setMatchReporter(MatchReporter reporter) { gMatchReporter = reporter; }
+void setMatchReporter(MatchReporter reporter) {
+    gMatchReporter = reporter;
+}
 
 void registerGameAutomation(qe::AutomationDriver& driver) {
     driver.registerCommand("shared", writeShared);
     registerMatchAutomation(driver);
     registerScreenAutomation(driver);
-    driver.registerCommand("match", [](const rapidjson::Value&, qe::JsonWriter& w, std::string& err) {
-        if (!gMatchReporter) {
-            err = "no match is on show";
-            return false;
-        }
-        return gMatchReporter(w, err);
-    });
+    driver.registerCommand("match",
+                           [](const rapidjson::Value&, qe::JsonWriter& w, std::string& err) {
+                               if (!gMatchReporter) {
+                                   err = "no match is on show";
+                                   return false;
+                               }
+                               return gMatchReporter(w, err);
+                           });
 }

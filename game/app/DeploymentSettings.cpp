@@ -24,11 +24,12 @@ DeploymentSettings DeploymentSettings::load(const std::string& path) {
         const char* key;
         std::string* value;
     };
-    const Field fields[] = {{"signInClientId", &s.signInClientId},   {"leaderboardId", &s.leaderboardId},
-                            {"storePageUrl", &s.storePageUrl},       {"makerSiteUrl", &s.makerSiteUrl},
-                            {"makerFacebookUrl", &s.makerFacebookUrl}, {"makerTwitterUrl", &s.makerTwitterUrl},
-                            {"makerSnapchatUrl", &s.makerSnapchatUrl}, {"makerInstagramUrl", &s.makerInstagramUrl},
-                            {"tutorialVideoUrl", &s.tutorialVideoUrl}};
+    const Field fields[] = {
+        {"signInClientId", &s.signInClientId},     {"leaderboardId", &s.leaderboardId},
+        {"storePageUrl", &s.storePageUrl},         {"makerSiteUrl", &s.makerSiteUrl},
+        {"makerFacebookUrl", &s.makerFacebookUrl}, {"makerTwitterUrl", &s.makerTwitterUrl},
+        {"makerSnapchatUrl", &s.makerSnapchatUrl}, {"makerInstagramUrl", &s.makerInstagramUrl},
+        {"tutorialVideoUrl", &s.tutorialVideoUrl}};
     for (const auto& f : fields) {
         auto it = doc.FindMember(f.key);
         if (it != doc.MemberEnd() && it->value.IsString()) *f.value = it->value.GetString();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-float aspectRatio(float widthPx, float heightPx) { return widthPx / heightPx; }
+float aspectRatio(float widthPx, float heightPx) {
+    return widthPx / heightPx;
+}
 
 namespace {
 
@@ -12,7 +14,8 @@ ScreenProfile band(char b) {
     switch (b) {
         case 'A':
             p.searchPaths = {kWideResources.directory, kTabletResources.directory};
-            p.contentScaleFactor = std::min(kWideResources.height / kDesignHeight, kWideResources.width / kDesignWidth);
+            p.contentScaleFactor = std::min(kWideResources.height / kDesignHeight,
+                                            kWideResources.width / kDesignWidth);
             p.screenScale = std::min(kWideResources.width / kTabletResources.width,
                                      kWideResources.height / kTabletResources.height);
             p.deviceProfile = "Iphone6+";

@@ -14,7 +14,7 @@ inline constexpr ResourceSet kClassicResources{960, 640, "i5"};
 inline constexpr float kDesignWidth = 480, kDesignHeight = 320;
 
 struct ScreenProfile {
-    char band = 0;  // 'A', 'B', 'C'; 0 when the ratio matches no band
+    char band = 0;                         // 'A', 'B', 'C'; 0 when the ratio matches no band
     std::vector<std::string> searchPaths;  // always ends with "fonts"
     float contentScaleFactor = 1;
     float screenScale = 0;

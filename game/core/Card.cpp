@@ -34,7 +34,9 @@ std::string Card::pictureOf(const std::string& suit, int number) {
     return "cards_new/" + suit + " " + std::to_string(number) + ".png";
 }
 
-std::string Card::cardName() const { return suit + " " + std::to_string(number); }
+std::string Card::cardName() const {
+    return suit + " " + std::to_string(number);
+}
 
 rules::HandCard Card::handCard() const {
     rules::HandCard card;

@@ -12,7 +12,7 @@ class Sprite;
 }  // namespace qe
 
 class Card : public qe::MenuItemSprite {
-public:
+  public:
     // The tag of the chip sprite (and of the sequence marker) on a cell.
     static constexpr int kChipTag = 9999;
 

@@ -45,10 +45,12 @@ void KXGameplay::winningAnimation(int winner, int mode) {
         const float offset = (static_cast<float>(i) - static_cast<float>(n - 1) / 2) * step;
         const qe::Vec2 from = seat->getPosition();
         const qe::Vec2 to{boardWidth / 2 + offset, kWinnersY * boardHeight};
-        const qe::BezierConfig curve{to, {from.x, to.y}, {(from.x + to.x) / 2, to.y + 0.1f * boardHeight}};
+        const qe::BezierConfig curve{
+            to, {from.x, to.y}, {(from.x + to.x) / 2, to.y + 0.1f * boardHeight}};
         seat->setLocalZOrder(kWinnerZ);
-        for (qe::Node* part : {static_cast<qe::Node*>(seat->nameLabel), static_cast<qe::Node*>(seat->counterPlate),
-                               static_cast<qe::Node*>(seat->counterLabel)})
+        for (qe::Node* part :
+             {static_cast<qe::Node*>(seat->nameLabel), static_cast<qe::Node*>(seat->counterPlate),
+              static_cast<qe::Node*>(seat->counterLabel)})
             if (part) part->setVisible(false);
         seat->runAction(qe::BezierTo::create(kFlightSeconds, curve));
         seat->runAction(qe::ScaleTo::create(kFlightSeconds, 2 * seat->getScale()));
@@ -70,7 +72,8 @@ void KXGameplay::winningAnimation(int winner, int mode) {
         holder->setPosition(at);
         holder->setOpacity(0);
         addChild(holder, kPlaceholderZ);
-        holder->runAction(qe::Sequence::create(qe::DelayTime::create(kFlightSeconds), qe::FadeIn::create(0.5)));
+        holder->runAction(
+            qe::Sequence::create(qe::DelayTime::create(kFlightSeconds), qe::FadeIn::create(0.5)));
 
         qe::Sprite* chip = qe::Sprite::create(chipPicture);
         if (!chip) continue;
@@ -81,14 +84,16 @@ void KXGameplay::winningAnimation(int winner, int mode) {
         addChild(chip, kPlaceholderZ + 1);
         chip->runAction(qe::Sequence::create(
             qe::DelayTime::create(kChipDelays[k]), qe::Show::create(),
-            qe::Spawn::create(qe::MoveTo::create(0.2, at), qe::FadeIn::create(0.5)), qe::CallFunc::create([chip, scale] {
-                chip->runAction(qe::RepeatForever::create(
-                    qe::Sequence::create(qe::ScaleTo::create(0.4, 1.2f * scale), qe::ScaleTo::create(0.4, scale))));
+            qe::Spawn::create(qe::MoveTo::create(0.2, at), qe::FadeIn::create(0.5)),
+            qe::CallFunc::create([chip, scale] {
+                chip->runAction(qe::RepeatForever::create(qe::Sequence::create(
+                    qe::ScaleTo::create(0.4, 1.2f * scale), qe::ScaleTo::create(0.4, scale))));
             })));
     }
 
     for (float side : {0.25f, 0.75f}) {
-        qe::ParticleSystem* burst = qe::ParticleSystem::create("golden_particle/particle_texture.plist");
+        qe::ParticleSystem* burst =
+            qe::ParticleSystem::create("golden_particle/particle_texture.plist");
         if (!burst) continue;
         burst->setPosition(origin.x + side * visible.width, origin.y + 0.7f * visible.height);
         addChild(burst, kParticleZ);

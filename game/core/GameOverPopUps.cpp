@@ -14,7 +14,9 @@ constexpr int kOverlayZ = 20;
 constexpr uint8_t kOverlayOpacity = 220;
 constexpr qe::Color3B kTextColour{127, 53, 14};
 
-std::string picture(const char* name) { return LanguageManager::getInstance()->getStringForKey(name); }
+std::string picture(const char* name) {
+    return LanguageManager::getInstance()->getStringForKey(name);
+}
 
 qe::Vec2 visibleCentre() {
     auto& director = qe::Director::getInstance();

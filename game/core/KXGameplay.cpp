@@ -11,9 +11,9 @@
 #include "engine/platform/Platform.h"
 #include "engine/scene/Label.h"
 #include "engine/storage/KeyValueStore.h"
-#include "game/core/KXSharedData.h"
 #include "game/app/AutomationHooks.h"
 #include "game/core/KXHudLayer.h"
+#include "game/core/KXSharedData.h"
 #include "game/core/MatchReport.h"
 #include "game/online/KXWrapper.h"
 #include "game/progress/Notification.h"
@@ -27,8 +27,8 @@ KXGameplay* gInstance = nullptr;
 // Where the seats, piles and notices stand, as fractions of the table layer's size.
 constexpr float kSeatScale = 0.75f;
 constexpr qe::Vec2 kLocalSeatAt{0.37f, 0.075f};
-constexpr qe::Vec2 kTopSeatAt{0.635f, 1};       // the computer and seat 992
-constexpr qe::Vec2 kLeftSeatAt{0.083f, 0.65f};  // seat 993
+constexpr qe::Vec2 kTopSeatAt{0.635f, 1};        // the computer and seat 992
+constexpr qe::Vec2 kLeftSeatAt{0.083f, 0.65f};   // seat 993
 constexpr qe::Vec2 kRightSeatAt{0.829f, 0.65f};  // seat 994
 constexpr qe::Vec2 kTopLeftSeatAt{0.483f, 1};    // seat 995
 constexpr qe::Vec2 kTopRightSeatAt{0.781f, 1};   // seat 996
@@ -45,8 +45,12 @@ qe::Scene* KXGameplay::scene() {
     return s;
 }
 
-KXGameplay* KXGameplay::create() { return qe::createAutoreleased<KXGameplay>(); }
-KXGameplay* KXGameplay::getInstance() { return gInstance; }
+KXGameplay* KXGameplay::create() {
+    return qe::createAutoreleased<KXGameplay>();
+}
+KXGameplay* KXGameplay::getInstance() {
+    return gInstance;
+}
 
 KXGameplay::~KXGameplay() {
     if (gInstance == this) {
@@ -61,7 +65,9 @@ KXGameplay::~KXGameplay() {
     if (recognizer_) recognizer_->setGestureHandler(nullptr);
 }
 
-bool KXGameplay::isOnline() const { return KXSharedData::getSharedInstance()->gameMode == "online"; }
+bool KXGameplay::isOnline() const {
+    return KXSharedData::getSharedInstance()->gameMode == "online";
+}
 
 int KXGameplay::localChip() const {
     if (isOnline() && !playerDetails.empty()) return playerDetails[0]->chipNumber;
@@ -73,7 +79,8 @@ rules::RandomSource KXGameplay::random() const {
 }
 
 void KXGameplay::playSound(const std::string& file) const {
-    if (qe::KeyValueStore::getInstance().getBoolForKey("SOUND_EFFECTS")) qe::AudioEngine::getInstance().playEffect(file);
+    if (qe::KeyValueStore::getInstance().getBoolForKey("SOUND_EFFECTS"))
+        qe::AudioEngine::getInstance().playEffect(file);
 }
 
 bool KXGameplay::init() {
@@ -207,11 +214,13 @@ void KXGameplay::buildSeats() {
         qe::Vec2 at;
         bool top;  // the face-down pile lies left of top seats, below side seats
     };
-    const SeatPlace places[] = {
-        {kComputerSeatTag, kTopSeatAt, true}, {kLocalSeatTag, kLocalSeatAt, false},
-        {992, kTopSeatAt, true},              {993, kLeftSeatAt, false},
-        {994, kRightSeatAt, false},           {995, kTopLeftSeatAt, true},
-        {996, kTopRightSeatAt, true}};
+    const SeatPlace places[] = {{kComputerSeatTag, kTopSeatAt, true},
+                                {kLocalSeatTag, kLocalSeatAt, false},
+                                {992, kTopSeatAt, true},
+                                {993, kLeftSeatAt, false},
+                                {994, kRightSeatAt, false},
+                                {995, kTopLeftSeatAt, true},
+                                {996, kTopRightSeatAt, true}};
     for (const SeatPlace& place : places) {
         Player* seat = Player::create(place.tag);
         if (!seat) {
@@ -233,7 +242,8 @@ void KXGameplay::buildSeats() {
         qe::Sprite* pile = qe::Sprite::create("cards_new/bundle1.png");
         if (!pile) continue;
         const qe::Size seatSize = seat->getBoundingBox().size;
-        const qe::Vec2 offset = place.top ? qe::Vec2{-0.65f * seatSize.width, 0} : qe::Vec2{0, -0.9f * seatSize.height};
+        const qe::Vec2 offset =
+            place.top ? qe::Vec2{-0.65f * seatSize.width, 0} : qe::Vec2{0, -0.9f * seatSize.height};
         pile->setScale(kCardScale);
         pile->setPosition(seat->getPosition() + offset);
         pile->setVisible(false);

@@ -35,7 +35,7 @@ class EventListener;
 class StatusBar;
 
 class KXGameplay : public qe::Layer, public TGestureHandler {
-public:
+  public:
     static qe::Scene* scene();
     static KXGameplay* create();
     // The layer built last, while it exists.
@@ -157,7 +157,7 @@ public:
     qe::Menu* topButtons = nullptr;     // exit, settings, help
     qe::Menu* playerButtons = nullptr;  // voice, cheat, hint
     qe::MenuItem* voiceButton = nullptr;
-    qe::Menu* profileMenu = nullptr;    // the profile button beside the status bar's picture
+    qe::Menu* profileMenu = nullptr;  // the profile button beside the status bar's picture
     StatusBar* statusBar = nullptr;
     qe::Vec2 touchStart, touchEnd;
     bool panEnabled = true;
@@ -165,8 +165,8 @@ public:
 
     // ---- cards ------------------------------------------------------------------------
     std::array<std::array<Card*, 10>, 10> board{};  // board[x][y]
-    quintara::rules::BoardState boardState;       // what the rules read; mirrored on `board`
-    quintara::rules::Deck fullCardDeck;           // the undealt cards
+    quintara::rules::BoardState boardState;         // what the rules read; mirrored on `board`
+    quintara::rules::Deck fullCardDeck;             // the undealt cards
     std::vector<Card*> playerHand;
     std::vector<Card*> computerHand;
     Card* nextCard = nullptr;
@@ -175,9 +175,9 @@ public:
     int highlightedTag = -1;  // the hand card pulsing as the chosen one
 
     // ---- seats and turns --------------------------------------------------------------
-    Player* localSeat = nullptr;     // tag 991
-    Player* computerSeat = nullptr;  // tag 1000
-    std::vector<Player*> seatPool;   // 991..996
+    Player* localSeat = nullptr;         // tag 991
+    Player* computerSeat = nullptr;      // tag 1000
+    std::vector<Player*> seatPool;       // 991..996
     std::vector<qe::Sprite*> seatPiles;  // the face-down piles of seats 992..996
     qe::Sprite* computerPile = nullptr;
     std::vector<Player*> playerDetails;  // the seats of the match, local seat first
@@ -204,17 +204,18 @@ public:
     // ("PLAYER_MOVE", "PASS_TURN", "PLAYER_LEFT", "NOTIF_MATCH_CREATED",
     // "NOTIF_MATCH_NOT_CREATED"); one not set ignores its notification.
     struct OnlineHandlers {
-        std::function<void(qe::Ref*)> getPlayerMove, updateTableWhenLastOnePassTurn, userLeft, startRoomMatch,
-            roomNotReady;
+        std::function<void(qe::Ref*)> getPlayerMove, updateTableWhenLastOnePassTurn, userLeft,
+            startRoomMatch, roomNotReady;
     };
     OnlineHandlers online;
 
-private:
+  private:
     void buildTable();
     void buildStatusBar();
     void buildButtons();
     void stopZoomActions();
-    qe::Sprite* endOfMatchPanel(qe::Vec2 centre, float scale, const char* textPicture, const std::string& text);
+    qe::Sprite* endOfMatchPanel(qe::Vec2 centre, float scale, const char* textPicture,
+                                const std::string& text);
     void runZoomAction(qe::Action* action);
     void buildPiles();
     void buildSeats();

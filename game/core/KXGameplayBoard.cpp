@@ -36,9 +36,11 @@ bool KXGameplay::loadCards() {
     if (!state) return false;
     boardState = *state;
     for (int k = 0; k < kBoardCellCount; ++k) {
-        Card* cell = Card::create(names[static_cast<size_t>(k)], k + 1, [this](qe::Ref* s) { card_compair(s); });
+        Card* cell = Card::create(names[static_cast<size_t>(k)], k + 1,
+                                  [this](qe::Ref* s) { card_compair(s); });
         if (!cell) {
-            qe::log("Board cell %d \"%s\" has no picture", k + 1, names[static_cast<size_t>(k)].c_str());
+            qe::log("Board cell %d \"%s\" has no picture", k + 1,
+                    names[static_cast<size_t>(k)].c_str());
             return false;
         }
         board[static_cast<size_t>(k / 10)][static_cast<size_t>(k % 10)] = cell;
@@ -55,7 +57,8 @@ bool KXGameplay::completeDeck() {
     pileCards_.reserve(names.size());
     for (const rules::HandCard& entry : fullCardDeck.cards()) {
         const size_t k = pileCards_.size();
-        Card* card = Card::create(names[k], entry.cardId, [this](qe::Ref* s) { hand_card_selected(s); });
+        Card* card =
+            Card::create(names[k], entry.cardId, [this](qe::Ref* s) { hand_card_selected(s); });
         if (!card) {
             qe::log("Pile card \"%s\" has no picture", names[k].c_str());
             return false;
@@ -89,9 +92,11 @@ void KXGameplay::cardsOnTable() {
         for (int y = 0; y < rules::kBoardSide; ++y) {
             Card* card = cellAt(x, y);
             card->setRotation(90);
-            const qe::Vec2 target{
-                table.x - 0.45f * tableSize.width + 0.5f * kCardScale * cell.height + x * kCardScale * cell.height,
-                table.y + 0.435f * tableSize.height - 0.5f * kCardScale * cell.width - y * kCardScale * cell.width};
+            const qe::Vec2 target{table.x - 0.45f * tableSize.width +
+                                      0.5f * kCardScale * cell.height +
+                                      x * kCardScale * cell.height,
+                                  table.y + 0.435f * tableSize.height -
+                                      0.5f * kCardScale * cell.width - y * kCardScale * cell.width};
             card->cardAnimation(kCardScale, target, x + y);
             card->chipData(false, 0);
             card->inSequence(false);
@@ -108,7 +113,8 @@ Card* KXGameplay::shuffleDeck() {
 
 std::vector<Card*> KXGameplay::divideCardsToPlayer(int n) {
     std::vector<Card*> hand;
-    for (const rules::HandCard& drawn : fullCardDeck.dealHand(static_cast<size_t>(std::max(n, 0)), random()))
+    for (const rules::HandCard& drawn :
+         fullCardDeck.dealHand(static_cast<size_t>(std::max(n, 0)), random()))
         if (Card* card = pileCard(drawn.cardId)) hand.push_back(card);
     return hand;
 }
@@ -128,7 +134,8 @@ void KXGameplay::arrangePlayerCards(const std::vector<Card*>& hand) {
         const qe::Size size = card->getContentSize();
         card->stopAllActions();
         card->setRotation(0);
-        card->updateCard(kCardScale, {0.45f * boardWidth + 0.2f * size.width + static_cast<float>(k) * kCardScale * size.width,
+        card->updateCard(kCardScale, {0.45f * boardWidth + 0.2f * size.width +
+                                          static_cast<float>(k) * kCardScale * size.width,
                                       0.32f * size.height});
         if (card->getParent()) card->removeFromParent();
         handMenu->addChild(card, 10, rules::handNodeTag(static_cast<int>(k)));
@@ -140,7 +147,8 @@ bool KXGameplay::inHand(const std::vector<Card*>& hand, const Card* card) const 
 }
 
 void KXGameplay::removeMatchedCard(std::vector<Card*>& hand, Card* card) {
-    auto it = std::find_if(hand.begin(), hand.end(), [card](const Card* c) { return c->cardId == card->cardId; });
+    auto it = std::find_if(hand.begin(), hand.end(),
+                           [card](const Card* c) { return c->cardId == card->cardId; });
     if (it == hand.end()) return;
     playSound("sounds/chip1.mp3");
     Card* played = *it;

@@ -38,7 +38,9 @@ constexpr float kCheatX = 0.17f;
 constexpr float kVoiceX = 0.065f;
 constexpr float kPhotoAt = 0.13f;  // the photo's centre on the status bar, of its width
 
-float screenScale() { return KXSharedData::getSharedInstance()->screenScale; }
+float screenScale() {
+    return KXSharedData::getSharedInstance()->screenScale;
+}
 
 // `x` of the table layer moved just far enough that an item `halfWidth` wide each side stays
 // inside the visible area (on a 4:3 screen the table is wider than the screen).
@@ -47,7 +49,8 @@ float keepVisible(qe::Node* table, float x, float halfWidth) {
     const qe::Vec2 origin = director.getVisibleOrigin();
     const qe::Size visible = director.getVisibleSize();
     const float left = table->convertToNodeSpace(origin).x + halfWidth;
-    const float right = table->convertToNodeSpace({origin.x + visible.width, origin.y}).x - halfWidth;
+    const float right =
+        table->convertToNodeSpace({origin.x + visible.width, origin.y}).x - halfWidth;
     return std::clamp(x, left, right);
 }
 
@@ -95,7 +98,8 @@ void KXGameplay::buildButtons() {
     for (qe::MenuItem* item : {exitItem, settingsItem, helpItem}) {
         if (item) {
             const float half = 0.6f * item->getBoundingBox().size.width;
-            item->setPosition(keepVisible(boardLayer, kTopButtonsX * boardWidth, half), kTopButtonsY[row] * boardHeight);
+            item->setPosition(keepVisible(boardLayer, kTopButtonsX * boardWidth, half),
+                              kTopButtonsY[row] * boardHeight);
             topButtons->addChild(item);
         }
         ++row;
@@ -109,7 +113,8 @@ void KXGameplay::buildButtons() {
     playerButtons->setPosition(0, 0);
     if (voiceButton) {
         const float half = 0.6f * voiceButton->getBoundingBox().size.width;
-        voiceButton->setPosition(keepVisible(boardLayer, kVoiceX * boardWidth, half), kPlayerButtonsY * boardHeight);
+        voiceButton->setPosition(keepVisible(boardLayer, kVoiceX * boardWidth, half),
+                                 kPlayerButtonsY * boardHeight);
         voiceButton->setVisible(isOnline() || shared->isAutoPilot);
         playerButtons->addChild(voiceButton);
     }
@@ -117,8 +122,9 @@ void KXGameplay::buildButtons() {
         cheatItem->setPosition(kCheatX * boardWidth, kPlayerButtonsY * boardHeight);
         playerButtons->addChild(cheatItem);
         if (hintItem)
-            hintItem->setPosition(cheatItem->getPositionX() + cheatItem->getBoundingBox().size.width * 1.1f,
-                                  kPlayerButtonsY * boardHeight);
+            hintItem->setPosition(
+                cheatItem->getPositionX() + cheatItem->getBoundingBox().size.width * 1.1f,
+                kPlayerButtonsY * boardHeight);
     }
     if (hintItem) playerButtons->addChild(hintItem);
     boardLayer->addChild(playerButtons, kControlsZ);

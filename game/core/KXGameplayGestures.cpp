@@ -35,7 +35,8 @@ void KXGameplay::initGestureRecognizer() {
     listener->onTouchMoved = [r](qe::Touch* t, qe::Event* e) { r->onTouchMoved(t, e); };
     listener->onTouchEnded = [r](qe::Touch* t, qe::Event* e) { r->onTouchEnded(t, e); };
     listener->onTouchCancelled = [r](qe::Touch* t, qe::Event* e) { r->onTouchCancelled(t, e); };
-    qe::Director::getInstance().getEventDispatcher().addEventListenerWithFixedPriority(listener, kGesturePriority);
+    qe::Director::getInstance().getEventDispatcher().addEventListenerWithFixedPriority(
+        listener, kGesturePriority);
     gestureListener_ = listener;
 }
 
@@ -83,12 +84,14 @@ void KXGameplay::onGesturePinch(TGesturePinch* pinch) {
         }
         const qe::Size visible = qe::Director::getInstance().getVisibleSize();
         constexpr float kRounding = 0.5f;  // the visible size comes from a float division
-        const bool covers = boardWidth + kRounding >= visible.width && boardHeight + kRounding >= visible.height;
+        const bool covers =
+            boardWidth + kRounding >= visible.width && boardHeight + kRounding >= visible.height;
         if (s <= kPinchLimit && covers) {
             if (zoomingIn) {
                 boardLayer->setScale(s);
             } else {
-                runZoomAction(qe::Spawn::create(qe::MoveTo::create(0.1, kPinchOutCentre), qe::ScaleTo::create(0.05, s)));
+                runZoomAction(qe::Spawn::create(qe::MoveTo::create(0.1, kPinchOutCentre),
+                                                qe::ScaleTo::create(0.05, s)));
             }
         }
     }

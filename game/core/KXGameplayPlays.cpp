@@ -27,7 +27,9 @@ constexpr int kBlockerZ = 200;
 constexpr double kStopAllDelay = 0.6;
 constexpr int kOfflineWinMode = 9;
 
-std::string localised(const std::string& key) { return LanguageManager::getInstance()->getStringForKey(key); }
+std::string localised(const std::string& key) {
+    return LanguageManager::getInstance()->getStringForKey(key);
+}
 
 // The first "%s" of a localised pattern filled with `text` (the pattern is data, so it is never
 // handed to printf).
@@ -64,8 +66,8 @@ void KXGameplay::hand_card_selected(qe::Ref* sender) {
     stopHighlight();
     highlightedTag = card->getTag();
     card->setLocalZOrder(card->getLocalZOrder() + 15);
-    card->runAction(qe::RepeatForever::create(
-        qe::Sequence::create(qe::ScaleTo::create(0.5, 0.5f), qe::ScaleTo::create(0.5, kCardScale))));
+    card->runAction(qe::RepeatForever::create(qe::Sequence::create(
+        qe::ScaleTo::create(0.5, 0.5f), qe::ScaleTo::create(0.5, kCardScale))));
 }
 
 void KXGameplay::stopHighlight() {
@@ -80,13 +82,15 @@ void KXGameplay::stopHighlight() {
 
 void KXGameplay::card_compair(qe::Ref* sender) {
     auto* cell = dynamic_cast<Card*>(sender);
-    if (!cell || !boardArmed || !selectedCard || gameOver || !rules::isBoardCardId(cell->cardId)) return;
+    if (!cell || !boardArmed || !selectedCard || gameOver || !rules::isBoardCardId(cell->cardId))
+        return;
     const rules::Coord at = rules::coordOfCardId(cell->cardId);
     if (cell->suit == std::string(1, rules::kCornerSuit)) return;
     Card* chosen = selectedCard;
 
     if (isOnline()) {
-        const rules::PlayAction action = rules::playActionFor(boardState, chosen->handCard(), at.x, at.y, localChip());
+        const rules::PlayAction action =
+            rules::playActionFor(boardState, chosen->handCard(), at.x, at.y, localChip());
         if (action == rules::PlayAction::None) return;
         boardArmed = false;
         if (onlineChipPlacemet) onlineChipPlacemet(cell, action);
@@ -96,7 +100,8 @@ void KXGameplay::card_compair(qe::Ref* sender) {
     KXSharedData* shared = KXSharedData::getSharedInstance();
     const bool byComputer = shared->currentTurn == rules::kComputerTurnLabel;
     const int chip = byComputer ? rules::kComputerChip : rules::kLocalChipOffline;
-    const rules::PlayAction action = rules::playActionFor(boardState, chosen->handCard(), at.x, at.y, chip);
+    const rules::PlayAction action =
+        rules::playActionFor(boardState, chosen->handCard(), at.x, at.y, chip);
     if (action == rules::PlayAction::None) return;
     boardArmed = false;
 
@@ -138,7 +143,8 @@ void KXGameplay::showComputerCard(Card* card) {
     qe::Vec2 at = computerSeat ? computerSeat->getPosition() : qe::Vec2{};
     if (computerPile) {
         at = computerPile->getPosition();
-        at.x += -0.2f * computerPile->getBoundingBox().size.width + 0.2f * shown->getBoundingBox().size.width;
+        at.x += -0.2f * computerPile->getBoundingBox().size.width +
+                0.2f * shown->getBoundingBox().size.width;
     }
     shown->setPosition(at);
     boardLayer->addChild(shown, 5);
@@ -174,9 +180,11 @@ void KXGameplay::cardplasedOnTableByPlayer(int cardId) {
 
 void KXGameplay::checkSeq(int x, int y) {
     if (!isOnline())
-        currentChip = KXSharedData::getSharedInstance()->currentTurn == rules::kComputerTurnLabel ? rules::kComputerChip
-                                                                                                : rules::kLocalChipOffline;
-    const rules::SequenceCheck check = rules::checkSequencesAt(boardState, x, y, currentChip, sequenceCount);
+        currentChip = KXSharedData::getSharedInstance()->currentTurn == rules::kComputerTurnLabel
+                          ? rules::kComputerChip
+                          : rules::kLocalChipOffline;
+    const rules::SequenceCheck check =
+        rules::checkSequencesAt(boardState, x, y, currentChip, sequenceCount);
     for (const rules::Coord& corner : rules::kCorners) {
         const rules::Cell& state = boardState.at(corner.x, corner.y);
         cellAt(corner.x, corner.y)->chipData(state.hasChip(), state.chipOwner);
@@ -202,7 +210,8 @@ void KXGameplay::placingChipsOnSeq(std::span<const std::uint8_t> ids) {
         if (qe::Node* chip = cell->getChildByTag(Card::kChipTag)) chip->setVisible(false);
         cell->isfFlipped(true);
         cell->runAction(qe::Sequence::create(
-            qe::OrbitCamera::create(0.2, 1, 0, 0, 90, 0, 0), qe::CallFunc::create([cell] { cell->setEnabled(false); }),
+            qe::OrbitCamera::create(0.2, 1, 0, 0, 90, 0, 0),
+            qe::CallFunc::create([cell] { cell->setEnabled(false); }),
             qe::OrbitCamera::create(0.2, 1, 0, 90, 90, 0, 0), qe::CallFunc::create([cell] {
                 qe::Node* chip = cell->getChildByTag(Card::kChipTag);
                 if (!chip) return;
@@ -239,7 +248,8 @@ void KXGameplay::annouceWinner(int chip) {
         backend->updateCoins(20);
         backend->updateXp(1);
         if (statusBar && statusBar->coinsLabel)
-            statusBar->coinsLabel->setString(std::to_string(qe::KeyValueStore::getInstance().getIntegerForKey("coins")));
+            statusBar->coinsLabel->setString(
+                std::to_string(qe::KeyValueStore::getInstance().getIntegerForKey("coins")));
     } else {
         backend->updateWinLose(false);
         dropDownNotification(fillIn(localised("%s Win"), shared->opponentName), true);
@@ -257,8 +267,9 @@ void KXGameplay::winnerDetails(const std::string& chipText) {
     for (Player* seat : playerDetails) {
         if (seat->chipNumber != winner) continue;
         const int index = seat->getPlayerId() - 1;
-        winnerNames.push_back(index >= 0 && index < static_cast<int>(names.size()) ? names[static_cast<size_t>(index)]
-                                                                                  : seat->name);
+        winnerNames.push_back(index >= 0 && index < static_cast<int>(names.size())
+                                  ? names[static_cast<size_t>(index)]
+                                  : seat->name);
         qe::log("Winner names = %d", static_cast<int>(winnerNames.size()));
     }
     const std::string word = localised("Wins");
@@ -304,16 +315,23 @@ void KXGameplay::preGameOver() {
     const qe::Vec2 origin = director.getVisibleOrigin();
     const qe::Size visible = director.getVisibleSize();
     button->setScale(KXSharedData::getSharedInstance()->screenScale);
-    button->setPosition(boardLayer->convertToNodeSpace({origin.x + visible.width / 2, origin.y + visible.height / 2}));
+    button->setPosition(boardLayer->convertToNodeSpace(
+        {origin.x + visible.width / 2, origin.y + visible.height / 2}));
     qe::Menu* blocker = qe::Menu::create(button);
     blocker->setPosition(0, 0);
     boardLayer->addChild(blocker, kBlockerZ);
 }
 
-void KXGameplay::stoppingAll() { unscheduleAllCallbacks(); }
+void KXGameplay::stoppingAll() {
+    unscheduleAllCallbacks();
+}
 
-void KXGameplay::yesBtnClicked(qe::Ref*) { leave(true); }
-void KXGameplay::noBtnClicked(qe::Ref*) { leave(false); }
+void KXGameplay::yesBtnClicked(qe::Ref*) {
+    leave(true);
+}
+void KXGameplay::noBtnClicked(qe::Ref*) {
+    leave(false);
+}
 
 void KXGameplay::leave(bool offerNewRoomMatch) {
     unscheduleAllCallbacks();
@@ -323,8 +341,10 @@ void KXGameplay::leave(bool offerNewRoomMatch) {
     shared->isAutoPilot = false;
 
     auto& store = qe::KeyValueStore::getInstance();
-    static constexpr std::array<const char*, 2> kOnlineCounters{"TWENTY_ONLINE_MATCHES", "TEN_SEQ_MATCH_VS_OPO"};
-    static constexpr std::array<const char*, 2> kOfflineCounters{"TWENTY_OFFLINE_MATCHES", "TEN_SEQ_MATCH_VS_COMP"};
+    static constexpr std::array<const char*, 2> kOnlineCounters{"TWENTY_ONLINE_MATCHES",
+                                                                "TEN_SEQ_MATCH_VS_OPO"};
+    static constexpr std::array<const char*, 2> kOfflineCounters{"TWENTY_OFFLINE_MATCHES",
+                                                                 "TEN_SEQ_MATCH_VS_COMP"};
     for (const char* key : isOnline() ? kOnlineCounters : kOfflineCounters)
         store.setIntegerForKey(key, store.getIntegerForKey(key) + 1);
     store.flush();
@@ -334,8 +354,11 @@ void KXGameplay::leave(bool offerNewRoomMatch) {
     if (shared->isRoomMatch && shared->roomMatchExists && shared->isRoomCreator && gameOver) {
         backend->matchEnded(shared->matchRoomId, shared->matchRoomIndex);
         backend->deleteMatchDataAfterMatchEnd(shared->matchRoomId, shared->matchRoomIndex);
-        if (offerNewRoomMatch) backend->addInviteesInRoom(shared->roomOpponentIds, shared->matchRoomId, shared->matchRoomIndex);
+        if (offerNewRoomMatch)
+            backend->addInviteesInRoom(shared->roomOpponentIds, shared->matchRoomId,
+                                       shared->matchRoomIndex);
     }
     if (!shared->isRoomMatch && !gameOver) backend->updateWinLose(false);
-    qe::Director::getInstance().replaceScene(qe::TransitionSlideInR::create(0.5, KXMainMenu::scene()));
+    qe::Director::getInstance().replaceScene(
+        qe::TransitionSlideInR::create(0.5, KXMainMenu::scene()));
 }

@@ -21,7 +21,9 @@ namespace {
 constexpr int kHandIconZ = 27;
 constexpr double kHandIconSeconds = 1.5;
 
-std::string localised(const std::string& key) { return LanguageManager::getInstance()->getStringForKey(key); }
+std::string localised(const std::string& key) {
+    return LanguageManager::getInstance()->getStringForKey(key);
+}
 
 std::vector<rules::HandCard> handCardsOf(const std::vector<Card*>& hand) {
     std::vector<rules::HandCard> cards;
@@ -30,7 +32,9 @@ std::vector<rules::HandCard> handCardsOf(const std::vector<Card*>& hand) {
     return cards;
 }
 
-void oops(const std::string& text) { qe::messageBox(localised(text), localised("Ooops!")); }
+void oops(const std::string& text) {
+    qe::messageBox(localised(text), localised("Ooops!"));
+}
 
 }  // namespace
 
@@ -48,7 +52,8 @@ void KXGameplay::offlineSetting() {
     localSeat->showCounter(true);
 
     computerSeat->playerColor("Blue");
-    computerSeat->playerImage(shared->isAutoPilot ? "sir.png" : "playEnviornment/computerDummy.png");
+    computerSeat->playerImage(shared->isAutoPilot ? "sir.png"
+                                                  : "playEnviornment/computerDummy.png");
     computerSeat->playerName(shared->opponentName);
     computerSeat->chipNum(rules::kComputerChip);
     computerSeat->playerId(2);
@@ -76,8 +81,9 @@ void KXGameplay::scheduleCountDown() {
 
 void KXGameplay::scheduleComputerTurn() {
     std::vector<Card*> hand = computerHand;
-    boardLayer->runAction(qe::Sequence::create(qe::DelayTime::create(kComputerDelay),
-                                               qe::CallFunc::create([this, hand] { compTurn(hand); })));
+    boardLayer->runAction(
+        qe::Sequence::create(qe::DelayTime::create(kComputerDelay),
+                             qe::CallFunc::create([this, hand] { compTurn(hand); })));
 }
 
 void KXGameplay::decideWhosnextTurn(int next) {
@@ -202,8 +208,9 @@ void KXGameplay::compTurn(std::vector<Card*> hand) {
 
 void KXGameplay::nextMoveBtn(qe::Ref*) {
     playSound("sounds/button2.mp3");
-    const bool available = isOnline() ? (!turnFlags.empty() && turnFlags[0])
-                                      : KXSharedData::getSharedInstance()->currentTurn == rules::kLocalTurnLabel;
+    const bool available =
+        isOnline() ? (!turnFlags.empty() && turnFlags[0])
+                   : KXSharedData::getSharedInstance()->currentTurn == rules::kLocalTurnLabel;
     if (!available || gameOver) return;
     if (qe::KeyValueStore::getInstance().getIntegerForKey("coins") < kHintPrice) {
         oops("You do not have enough coins , you need 150 coins");
@@ -215,7 +222,8 @@ void KXGameplay::nextMoveBtn(qe::Ref*) {
 
 void KXGameplay::nextMoveCalculater() {
     if (!board[0][0] || !handMenu) return;
-    const std::optional<rules::Hint> hint = rules::chooseHint(boardState, handCardsOf(playerHand), random());
+    const std::optional<rules::Hint> hint =
+        rules::chooseHint(boardState, handCardsOf(playerHand), random());
     if (!hint) return;
     qe::Node* card = handMenu->getChildByTag(rules::handNodeTag(static_cast<int>(hint->handIndex)));
     Card* cell = cellAt(hint->cell.x, hint->cell.y);
@@ -229,14 +237,16 @@ void KXGameplay::nextMoveCalculater() {
         hand->setAnchorPoint({0.5f, 0});
         hand->setPosition(target->getPosition());
         menu->addChild(hand, kHandIconZ);
-        hand->runAction(qe::Sequence::create(qe::DelayTime::create(kHandIconSeconds), qe::RemoveSelf::create()));
+        hand->runAction(qe::Sequence::create(qe::DelayTime::create(kHandIconSeconds),
+                                             qe::RemoveSelf::create()));
     }
 }
 
 void KXGameplay::one_eye_jack_cheat(qe::Ref*) {
     playSound("sounds/button2.mp3");
-    const bool available = isOnline() ? (!turnFlags.empty() && turnFlags[0])
-                                      : KXSharedData::getSharedInstance()->currentTurn == rules::kLocalTurnLabel;
+    const bool available =
+        isOnline() ? (!turnFlags.empty() && turnFlags[0])
+                   : KXSharedData::getSharedInstance()->currentTurn == rules::kLocalTurnLabel;
     if (!available || gameOver || !inHand(playerHand, selectedCard)) return;
     if (++cheatUses > kCheatLimit) {
         oops("You cannot use it more than twice");

@@ -28,21 +28,25 @@ void KXGameplay::zoomIn() {
     const float width = tableBackground->getContentSize().width;
     if (type == "ZoomTwo" && selectedCard) {
         boardLayer->removeChildByTag(kPreviewTag);
-        if (qe::Sprite* preview = qe::Sprite::create(Card::pictureOf(selectedCard->suit, selectedCard->number))) {
+        if (qe::Sprite* preview =
+                qe::Sprite::create(Card::pictureOf(selectedCard->suit, selectedCard->number))) {
             preview->setTag(kPreviewTag);
             float x = tableBackground->getPositionX() - 0.5f * width -
                       0.8f * 0.6f * scale * preview->getContentSize().width;
             // Where the table leaves no room on its left (narrower screens), the preview is
             // moved in until it is whole on screen once the table has zoomed.
             const float zoomed = 1.2f * scale;
-            const float halfOnScreen = 0.5f * 0.6f * scale * preview->getContentSize().width * zoomed;
+            const float halfOnScreen =
+                0.5f * 0.6f * scale * preview->getContentSize().width * zoomed;
             const float leftmost = qe::Director::getInstance().getVisibleOrigin().x + halfOnScreen;
             const float worldX = boardLayer->getPositionX() + (x - 0.5f * boardWidth) * zoomed;
-            if (worldX < leftmost) x = 0.5f * boardWidth + (leftmost - boardLayer->getPositionX()) / zoomed;
+            if (worldX < leftmost)
+                x = 0.5f * boardWidth + (leftmost - boardLayer->getPositionX()) / zoomed;
             preview->setPosition(x, visibleCentre().y);
             preview->setScale(0);
             boardLayer->addChild(preview, 4);
-            preview->runAction(qe::Sequence::create(qe::ScaleTo::create(0.6, 0.8f * scale), qe::DelayTime::create(0.1),
+            preview->runAction(qe::Sequence::create(qe::ScaleTo::create(0.6, 0.8f * scale),
+                                                    qe::DelayTime::create(0.1),
                                                     qe::ScaleTo::create(0.2, 0.6f * scale)));
         }
     }
@@ -59,8 +63,8 @@ void KXGameplay::zoomOut() {
     const float width = tableBackground->getContentSize().width;
     if (type == "ZoomTwo") {
         if (qe::Node* preview = boardLayer->getChildByTag(kPreviewTag))
-            preview->runAction(qe::Sequence::create(qe::ScaleTo::create(1, 0), qe::DelayTime::create(1),
-                                                    qe::RemoveSelf::create()));
+            preview->runAction(qe::Sequence::create(
+                qe::ScaleTo::create(1, 0), qe::DelayTime::create(1), qe::RemoveSelf::create()));
     }
     runZoomAction(qe::ScaleTo::create(kZoomSeconds, shared->screenScale));
     runZoomAction(qe::MoveBy::create(kZoomSeconds, {0, -0.08f * width}));

@@ -6,8 +6,12 @@ namespace {
 KXHudLayer* gHud = nullptr;
 }
 
-KXHudLayer* KXHudLayer::create() { return qe::createAutoreleased<KXHudLayer>(); }
-KXHudLayer* KXHudLayer::getInstance() { return gHud; }
+KXHudLayer* KXHudLayer::create() {
+    return qe::createAutoreleased<KXHudLayer>();
+}
+KXHudLayer* KXHudLayer::getInstance() {
+    return gHud;
+}
 
 bool KXHudLayer::init() {
     if (!qe::Layer::init()) return false;

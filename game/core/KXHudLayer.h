@@ -5,7 +5,7 @@
 #include "game/online/KXMultiplayerBridge.h"
 
 class KXHudLayer : public qe::Layer, public KXMultiplayerBridgeDelegate {
-public:
+  public:
     static KXHudLayer* create();
     // The layer built last, while it exists.
     static KXHudLayer* getInstance();

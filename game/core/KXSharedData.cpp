@@ -5,7 +5,9 @@
 #include "engine/storage/KeyValueStore.h"
 
 namespace {
-qe::KeyValueStore& store() { return qe::KeyValueStore::getInstance(); }
+qe::KeyValueStore& store() {
+    return qe::KeyValueStore::getInstance();
+}
 }  // namespace
 
 KXSharedData* KXSharedData::getSharedInstance() {
@@ -13,8 +15,7 @@ KXSharedData* KXSharedData::getSharedInstance() {
     return instance;
 }
 
-KXSharedData::KXSharedData()
-    : imageCache(10), loadedUrls(10) {
+KXSharedData::KXSharedData() : imageCache(10), loadedUrls(10) {
     auto& kv = store();
     if (kv.getIntegerForKey("coins") == 0) {
         kv.setIntegerForKey("coins", 0);
@@ -37,12 +38,17 @@ KXSharedData::KXSharedData()
         const char* key;
         int* field;
     };
-    const Counter counters[] = {{"highScore", &score}, {"coins", &coins}, {"Win", &winCount},
-                                {"Lose", &loseCount}, {"xp", &xp}};
+    const Counter counters[] = {{"highScore", &score},
+                                {"coins", &coins},
+                                {"Win", &winCount},
+                                {"Lose", &loseCount},
+                                {"xp", &xp}};
     for (const auto& c : counters) {
         int stored = kv.getIntegerForKey(c.key);
-        if (stored >= 1) *c.field = stored;
-        else kv.setIntegerForKey(c.key, *c.field);
+        if (stored >= 1)
+            *c.field = stored;
+        else
+            kv.setIntegerForKey(c.key, *c.field);
     }
     for (const char* key : {"TWENTY_ONLINE_MATCHES", "FIFTY_EXP_POINTS", "TEN_SEQ_MATCH_VS_COMP",
                             "TEN_SEQ_MATCH_VS_OPO", "TWENTY_OFFLINE_MATCHES"}) {
@@ -122,7 +128,9 @@ std::vector<std::string> KXSharedData::allKeysofDic(const qe::ValueMap& dictiona
     return keys;
 }
 
-bool KXSharedData::urlAlreadyexist(const std::string& url) const { return loadedUrls.count(url) > 0; }
+bool KXSharedData::urlAlreadyexist(const std::string& url) const {
+    return loadedUrls.count(url) > 0;
+}
 
 bool KXSharedData::imgAlreadyexist(const std::string& key) const {
     qe::log("value key %s", key.c_str());

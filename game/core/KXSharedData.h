@@ -11,7 +11,7 @@
 #include "engine/storage/Value.h"
 
 class KXSharedData : public qe::Node {
-public:
+  public:
     static KXSharedData* getSharedInstance();
 
     void loadData();
@@ -87,6 +87,6 @@ public:
     std::vector<std::string> purchasedVoiceMessages;
     std::vector<qe::Sprite*> leaderboardPhotos;
 
-private:
+  private:
     KXSharedData();
 };

@@ -10,7 +10,7 @@ class Label;
 }
 
 class Player : public qe::Sprite {
-public:
+  public:
     // nullptr when the seat's pictures are missing.
     static Player* create(int tag);
     bool init(int tag);
@@ -42,7 +42,7 @@ public:
     qe::Label* nameLabel = nullptr;
     std::string name;
 
-private:
+  private:
     void showInCircle(qe::Sprite* picture);
     int playerId_ = 0;
     qe::Node* photo_ = nullptr;  // the clipping node of the current picture

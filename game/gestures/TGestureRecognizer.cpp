@@ -81,7 +81,9 @@ double TGestureRecognizer::now() {
     return clock ? clock() : qe::wallClockSeconds();
 }
 
-void TGestureRecognizer::setClock(std::function<double()> clock) { clockSource() = std::move(clock); }
+void TGestureRecognizer::setClock(std::function<double()> clock) {
+    clockSource() = std::move(clock);
+}
 
 void TGestureRecognizer::useDirectorClock() {
     setClock([] { return qe::Director::getInstance().getTotalTime(); });
@@ -156,7 +158,8 @@ void TSimpleGestureRecognizer::releaseHeld() {
     rotationGesture.reset();
 }
 
-void TSimpleGestureRecognizer::startTimer(const char* key, float delay, void (TSimpleGestureRecognizer::*check)()) {
+void TSimpleGestureRecognizer::startTimer(const char* key, float delay,
+                                          void (TSimpleGestureRecognizer::*check)()) {
     auto& scheduler = qe::Director::getInstance().getScheduler();
     scheduler.unschedule(key, this);
     scheduler.schedule(
@@ -181,7 +184,8 @@ bool TSimpleGestureRecognizer::onTouchBegan(qe::Touch* touch, qe::Event*) {
         tapCandidate = true;
         longPressArmed = false;
         if (longPressEnabled && !secondTouch) {
-            startTimer(kLongPressTimer, longPressThreshold, &TSimpleGestureRecognizer::longPressCheck);
+            startTimer(kLongPressTimer, longPressThreshold,
+                       &TSimpleGestureRecognizer::longPressCheck);
             longPressArmed = true;
         }
     } else if (!secondTouch) {
@@ -201,7 +205,8 @@ void TSimpleGestureRecognizer::onTouchMoved(qe::Touch* touch, qe::Event*) {
         firstTouchLocation = touch->getLocation();
         if ((tapEnabled || doubleTapEnabled) && tapCandidate) {
             qe::Vec2 step = touch->getDelta();
-            if (std::fabs(step.x) > tapFingerMoveTolerance.x || std::fabs(step.y) > tapFingerMoveTolerance.y)
+            if (std::fabs(step.x) > tapFingerMoveTolerance.x ||
+                std::fabs(step.y) > tapFingerMoveTolerance.y)
                 tapCandidate = false;
         }
         if (panEnabled && !secondTouch) {
@@ -277,8 +282,10 @@ void TSimpleGestureRecognizer::onTouchEnded(qe::Touch* touch, qe::Event*) {
         longPressArmed = false;
         firstTouchLocation = touch->getLocation();
         firstTouchEndTime = now();
-        if ((tapEnabled || doubleTapEnabled) && tapCandidate) runTapSteps();
-        else if (swipeEnabled) runSwipeStep();
+        if ((tapEnabled || doubleTapEnabled) && tapCandidate)
+            runTapSteps();
+        else if (swipeEnabled)
+            runSwipeStep();
     }
     endFirstTouch();
 }
@@ -294,8 +301,9 @@ void TSimpleGestureRecognizer::runTapSteps() {
     single->setLocation(firstTouchStart);
     single->setNumClicks(1);
 
-    bool isDouble = doubleTapEnabled && previous && firstTouchBeganTime - previousEndTime < doubleTapInterval &&
-                    previous->getLocation().distanceSquared(firstTouchStart) < kDoubleTapMaxDistanceSquared;
+    bool isDouble =
+        doubleTapEnabled && previous && firstTouchBeganTime - previousEndTime < doubleTapInterval &&
+        previous->getLocation().distanceSquared(firstTouchStart) < kDoubleTapMaxDistanceSquared;
 
     if (tapEnabled) {
         if (isDouble && tapRequiresDoubleTapRecognitionToFail) {
@@ -342,8 +350,10 @@ void TSimpleGestureRecognizer::endFirstTouch() {
 
 void TSimpleGestureRecognizer::onTouchCancelled(qe::Touch* touch, qe::Event*) {
     if (!touch) return;
-    if (sameFinger(firstTouch, touch)) firstTouch.reset();
-    else if (sameFinger(secondTouch, touch)) secondTouch.reset();
+    if (sameFinger(firstTouch, touch))
+        firstTouch.reset();
+    else if (sameFinger(secondTouch, touch))
+        secondTouch.reset();
 }
 
 void TSimpleGestureRecognizer::longPressCheck() {

@@ -18,66 +18,66 @@ class Touch;
 // ---- Records ------------------------------------------------------------------------------
 
 class TGesture : public qe::Ref {
-public:
+  public:
     ~TGesture() override = default;
     virtual int getID() const { return id; }
     virtual void setID(int value) { id = value; }
     virtual qe::Vec2 getLocation() const { return location; }
     virtual void setLocation(qe::Vec2 value) { location = value; }
 
-protected:
+  protected:
     int32_t id = 0;
     qe::Vec2 location;
 };
 
 class TGestureTap : public TGesture {
-public:
+  public:
     virtual int getNumClicks() const { return numClicks; }
     virtual void setNumClicks(int value) { numClicks = value; }
 
-protected:
+  protected:
     int32_t numClicks = 1;
 };
 
 class TGestureLongPress : public TGesture {
-public:
+  public:
     virtual float getThreshold() const { return threshold; }
     virtual void setThreshold(float value) { threshold = value; }
 
-protected:
+  protected:
     float threshold = 0;
 };
 
 class TGesturePan : public TGesture {
-public:
+  public:
     virtual qe::Vec2 getTranslation() const { return translation; }
     virtual void setTranslation(qe::Vec2 value) { translation = value; }
 
-protected:
+  protected:
     qe::Vec2 translation;
 };
 
 class TGesturePinch : public TGesture {
-public:
+  public:
     virtual float getScale() const { return scale; }
     virtual void setScale(float value) { scale = value; }
 
-protected:
+  protected:
     float scale = 1;
 };
 
 class TGestureRotation : public TGesture {
-public:
+  public:
     // Degrees.
     virtual float getRotation() const { return rotation; }
     virtual void setRotation(float value) { rotation = value; }
 
-protected:
+  protected:
     float rotation = 0;
 };
 
 class TGestureSwipe : public TGesture {
-public:
+  public:
     virtual qe::Vec2 getEndLocation() const { return endLocation; }
     virtual void setEndLocation(qe::Vec2 value) { endLocation = value; }
     virtual float getDuration() const { return duration; }
@@ -85,11 +85,20 @@ public:
 
     // Direction codes: 1 up, 3 up-right, 7 right, 6 down-right, 4 down, 5 down-left, 8 left,
     // 2 up-left; 0 when the angle is not a number. A zero-length swipe counts as up.
-    enum Direction { NONE = 0, UP = 1, UP_LEFT = 2, UP_RIGHT = 3, DOWN = 4, DOWN_LEFT = 5, DOWN_RIGHT = 6,
-                     RIGHT = 7, LEFT = 8 };
+    enum Direction {
+        NONE = 0,
+        UP = 1,
+        UP_LEFT = 2,
+        UP_RIGHT = 3,
+        DOWN = 4,
+        DOWN_LEFT = 5,
+        DOWN_RIGHT = 6,
+        RIGHT = 7,
+        LEFT = 8
+    };
     int getDirection() const;
 
-protected:
+  protected:
     qe::Vec2 endLocation;
     float duration = 0;
 };
@@ -97,7 +106,7 @@ protected:
 // ---- Handler ------------------------------------------------------------------------------
 
 class TGestureHandler {
-public:
+  public:
     virtual ~TGestureHandler() = default;
     virtual void onGestureTap(TGestureTap* gesture) {}
     virtual void onGestureLongPress(TGestureLongPress* gesture) {}
@@ -110,7 +119,7 @@ public:
 // ---- Recognizers --------------------------------------------------------------------------
 
 class TGestureRecognizer : public qe::Ref {
-public:
+  public:
     // Seconds on the clock that gesture timing reads: the wall clock unless replaced.
     static double now();
     // Replaces the clock (an empty function restores the wall clock).
@@ -143,12 +152,24 @@ public:
     virtual void setDoubleTapInterval(float v) { doubleTapInterval = v; }
     virtual float getLongPressThreshold() const { return longPressThreshold; }
     virtual void setLongPressThreshold(float v) { longPressThreshold = v; }
-    virtual bool getTapRequiresDoubleTapRecognitionToFail() const { return tapRequiresDoubleTapRecognitionToFail; }
-    virtual void setTapRequiresDoubleTapRecognitionToFail(bool v) { tapRequiresDoubleTapRecognitionToFail = v; }
-    virtual float getRotationFingersDistanceChangeTolerance() const { return rotationFingersDistanceChangeTolerance; }
-    virtual void setRotationFingersDistanceChangeTolerance(float v) { rotationFingersDistanceChangeTolerance = v; }
-    virtual float getPinchFingersDistanceChangeTolerance() const { return pinchFingersDistanceChangeTolerance; }
-    virtual void setPinchFingersDistanceChangeTolerance(float v) { pinchFingersDistanceChangeTolerance = v; }
+    virtual bool getTapRequiresDoubleTapRecognitionToFail() const {
+        return tapRequiresDoubleTapRecognitionToFail;
+    }
+    virtual void setTapRequiresDoubleTapRecognitionToFail(bool v) {
+        tapRequiresDoubleTapRecognitionToFail = v;
+    }
+    virtual float getRotationFingersDistanceChangeTolerance() const {
+        return rotationFingersDistanceChangeTolerance;
+    }
+    virtual void setRotationFingersDistanceChangeTolerance(float v) {
+        rotationFingersDistanceChangeTolerance = v;
+    }
+    virtual float getPinchFingersDistanceChangeTolerance() const {
+        return pinchFingersDistanceChangeTolerance;
+    }
+    virtual void setPinchFingersDistanceChangeTolerance(float v) {
+        pinchFingersDistanceChangeTolerance = v;
+    }
     virtual float getSwipeThreshold() const { return swipeThreshold; }
     virtual void setSwipeThreshold(float v) { swipeThreshold = v; }
     virtual int getLastTapID() const { return lastTapID; }
@@ -178,7 +199,7 @@ public:
     virtual void fireRotationEvent(TGestureRotation* gesture);
     virtual void fireSwipeEvent(TGestureSwipe* gesture);
 
-protected:
+  protected:
     bool tapEnabled = true;
     bool doubleTapEnabled = true;
     bool longPressEnabled = true;
@@ -206,7 +227,7 @@ protected:
 // The two-finger recognizer. Its timers (long press, delayed single tap) run on the director's
 // scheduler with the recognizer as target and are cancelled when it is destroyed.
 class TSimpleGestureRecognizer : public TGestureRecognizer {
-public:
+  public:
     // Autoreleased, init() already run.
     static TSimpleGestureRecognizer* create();
 
@@ -221,7 +242,7 @@ public:
     void onTouchEnded(qe::Touch* touch, qe::Event* event) override;
     void onTouchCancelled(qe::Touch* touch, qe::Event* event) override;
 
-private:
+  private:
     void releaseHeld();
     void recognizeTwoFingers();
     void runTapSteps();

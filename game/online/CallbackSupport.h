@@ -65,7 +65,9 @@ T answerOnMainThread(const std::function<T()>& read) {
 }
 
 // Posts on the main thread; call there.
-inline void post(const char* name) { qe::NotificationCenter::getInstance().postNotification(name); }
+inline void post(const char* name) {
+    qe::NotificationCenter::getInstance().postNotification(name);
+}
 inline void postText(const char* name, const std::string& text) {
     qe::NotificationCenter::getInstance().postNotification(name, qe::StringRef::create(text));
 }

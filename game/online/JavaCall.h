@@ -29,7 +29,7 @@ inline std::string joinFollowedBy(const std::vector<int>& items, char separator)
 }
 
 class LocalRefs {
-public:
+  public:
     explicit LocalRefs(JNIEnv* env) : env_(env) {}
     ~LocalRefs() {
         for (jobject o : refs_) env_->DeleteLocalRef(o);
@@ -61,7 +61,7 @@ public:
     }
     void own(jobject o) { refs_.push_back(o); }
 
-private:
+  private:
     JNIEnv* env_;
     std::vector<jobject> refs_;
 };

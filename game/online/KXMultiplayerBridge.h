@@ -8,7 +8,7 @@
 // Receives the service's match events. A delegate unregisters itself from the bridge when it
 // is destroyed, so no event reaches a destroyed screen.
 class KXMultiplayerBridgeDelegate {
-public:
+  public:
     virtual ~KXMultiplayerBridgeDelegate();
     virtual void multiplayerGameStarted() {}
     virtual void multiplayerGameEnded() {}
@@ -16,7 +16,7 @@ public:
 };
 
 class KXMultiplayerBridge {
-public:
+  public:
     static KXMultiplayerBridge* shared();
     static constexpr const char* kClass = "com/vessik/KXMultiplayerBridge";
 
@@ -39,6 +39,6 @@ public:
     std::vector<int> dealtIndices;
     std::vector<std::string> playerNames;
 
-private:
+  private:
     KXMultiplayerBridge() = default;
 };

@@ -5,15 +5,17 @@
 #include "game/online/ParseX_Android.h"
 #include "game/screens/LanguageManager.h"
 
-void googleEvent(const char* category, const char* platform, const char* action, const char* label) {
-    javacall::callVoid(kHostActivityClass, "googleEvent",
-                       "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", category,
-                       platform, action, label);
+void googleEvent(const char* category, const char* platform, const char* action,
+                 const char* label) {
+    javacall::callVoid(
+        kHostActivityClass, "googleEvent",
+        "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", category,
+        platform, action, label);
 }
 
 void shareImageAndroid(const std::string& picturePath, const std::string& text) {
-    javacall::callVoid(kHostActivityClass, "shareImage", "(Ljava/lang/String;Ljava/lang/String;)V", picturePath,
-                       text);
+    javacall::callVoid(kHostActivityClass, "shareImage", "(Ljava/lang/String;Ljava/lang/String;)V",
+                       picturePath, text);
 }
 
 KXWrapper* KXWrapper::shared() {
@@ -21,14 +23,18 @@ KXWrapper* KXWrapper::shared() {
     return instance;
 }
 
-void KXWrapper::trackEvent(const char* category, const char* platform, const char* action, const char* label) {
+void KXWrapper::trackEvent(const char* category, const char* platform, const char* action,
+                           const char* label) {
     googleEvent(category, platform, action, label);
 }
 
 std::string KXWrapper::shareText() {
     LanguageManager* texts = LanguageManager::getInstance();
-    return texts->getStringForKey("Play Quintara now!") + " " + texts->getStringForKey("use referrer code") + " " +
+    return texts->getStringForKey("Play Quintara now!") + " " +
+           texts->getStringForKey("use referrer code") + " " +
            ParseX_Android::shared()->getPlayerID() + " " + DeploymentSettings::get().storePageUrl;
 }
 
-void KXWrapper::socialShare() { shareImageAndroid("", shareText()); }
+void KXWrapper::socialShare() {
+    shareImageAndroid("", shareText());
+}

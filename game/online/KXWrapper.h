@@ -11,14 +11,15 @@ void googleEvent(const char* category, const char* platform, const char* action,
 void shareImageAndroid(const std::string& picturePath, const std::string& text);
 
 class KXWrapper : public qe::Ref {
-public:
+  public:
     static KXWrapper* shared();
-    void trackEvent(const char* category, const char* platform, const char* action, const char* label);
+    void trackEvent(const char* category, const char* platform, const char* action,
+                    const char* label);
     // Shares the invitation text with the player's referrer code and the store page address.
     void socialShare();
     // "<Play Quintara now!> <use referrer code> <player id> <store page>", texts localized.
     static std::string shareText();
 
-private:
+  private:
     KXWrapper() = default;
 };

@@ -7,14 +7,21 @@
 
 namespace {
 
-KXMultiplayerBridge* bridge() { return KXMultiplayerBridge::shared(); }
-KXSharedData* shared() { return KXSharedData::getSharedInstance(); }
+KXMultiplayerBridge* bridge() {
+    return KXMultiplayerBridge::shared();
+}
+KXSharedData* shared() {
+    return KXSharedData::getSharedInstance();
+}
 
 // The delegate is read when the event is applied, so a screen destroyed in between gets nothing.
-void toDelegate(const char* event, const std::function<void(KXMultiplayerBridgeDelegate*)>& deliver) {
+void toDelegate(const char* event,
+                const std::function<void(KXMultiplayerBridgeDelegate*)>& deliver) {
     callbacks::onMainThread([event, deliver] {
-        if (KXMultiplayerBridgeDelegate* d = bridge()->delegate) deliver(d);
-        else qe::log("%s: no screen registered with the multiplayer bridge; event dropped", event);
+        if (KXMultiplayerBridgeDelegate* d = bridge()->delegate)
+            deliver(d);
+        else
+            qe::log("%s: no screen registered with the multiplayer bridge; event dropped", event);
     });
 }
 
@@ -23,11 +30,13 @@ void toDelegate(const char* event, const std::function<void(KXMultiplayerBridgeD
 extern "C" {
 
 void Java_com_vessik_KXMultiplayerBridge_multiplayerGameStarted(JNIEnv*, jobject) {
-    toDelegate("multiplayerGameStarted", [](KXMultiplayerBridgeDelegate* d) { d->multiplayerGameStarted(); });
+    toDelegate("multiplayerGameStarted",
+               [](KXMultiplayerBridgeDelegate* d) { d->multiplayerGameStarted(); });
 }
 
 void Java_com_vessik_KXMultiplayerBridge_multiplayerGameEnded(JNIEnv*, jobject) {
-    toDelegate("multiplayerGameEnded", [](KXMultiplayerBridgeDelegate* d) { d->multiplayerGameEnded(); });
+    toDelegate("multiplayerGameEnded",
+               [](KXMultiplayerBridgeDelegate* d) { d->multiplayerGameEnded(); });
 }
 
 void Java_com_vessik_KXMultiplayerBridge_topScoreFromLeaderBoard(JNIEnv*, jobject, jint score) {
@@ -63,7 +72,8 @@ void Java_com_vessik_KXMultiplayerBridge_distributeCards(JNIEnv*, jobject) {
     callbacks::onMainThread([] { callbacks::post("DISTRIBUTE_CARDS"); });
 }
 
-void Java_com_vessik_KXMultiplayerBridge_pleaseArrangeYourBoards(JNIEnv* env, jobject, jintArray positions) {
+void Java_com_vessik_KXMultiplayerBridge_pleaseArrangeYourBoards(JNIEnv* env, jobject,
+                                                                 jintArray positions) {
     std::vector<int> dealt = callbacks::readIntArray(env, positions);
     env->DeleteLocalRef(positions);
     callbacks::onMainThread([dealt = std::move(dealt)] {
@@ -88,11 +98,13 @@ void Java_com_vessik_KXMultiplayerBridge_getMsg(JNIEnv* env, jobject, jstring te
 }
 
 void Java_com_vessik_KXMultiplayerBridge_passTurn(JNIEnv* env, jobject, jstring text) {
-    callbacks::onMainThread([t = callbacks::readString(env, text)] { callbacks::postText("PASS_TURN", t); });
+    callbacks::onMainThread(
+        [t = callbacks::readString(env, text)] { callbacks::postText("PASS_TURN", t); });
 }
 
 void Java_com_vessik_KXMultiplayerBridge_PlayerLeft(JNIEnv* env, jobject, jstring name) {
-    callbacks::onMainThread([t = callbacks::readString(env, name)] { callbacks::postText("PLAYER_LEFT", t); });
+    callbacks::onMainThread(
+        [t = callbacks::readString(env, name)] { callbacks::postText("PLAYER_LEFT", t); });
 }
 
 }  // extern "C"

@@ -7,7 +7,7 @@
 #include "engine/scene/Node.h"
 
 class ParseBridge : public qe::Node {
-public:
+  public:
     static ParseBridge* getSharedInstance();
 
     void notifLeaderBoardData();         // "LEADER_BOARD_DATA"
@@ -21,6 +21,6 @@ public:
     // Leaderboard rows, fields separated by "|".
     std::vector<std::string> leaderboardPlayersData;
 
-private:
+  private:
     ParseBridge() = default;
 };

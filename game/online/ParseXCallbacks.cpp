@@ -11,8 +11,12 @@
 
 namespace {
 
-KXSharedData* shared() { return KXSharedData::getSharedInstance(); }
-qe::KeyValueStore& store() { return qe::KeyValueStore::getInstance(); }
+KXSharedData* shared() {
+    return KXSharedData::getSharedInstance();
+}
+qe::KeyValueStore& store() {
+    return qe::KeyValueStore::getInstance();
+}
 
 void postLater(const char* name) {
     callbacks::onMainThread([name] { callbacks::post(name); });
@@ -26,11 +30,13 @@ void storeInt(const char* key, int value) {
 }
 
 jint readStoredInt(const char* key) {
-    return callbacks::answerOnMainThread<jint>([key] { return static_cast<jint>(store().getIntegerForKey(key)); });
+    return callbacks::answerOnMainThread<jint>(
+        [key] { return static_cast<jint>(store().getIntegerForKey(key)); });
 }
 
 // Overwrites list[index]; an index outside the list changes nothing. True when written.
-bool overwrite(std::vector<std::string>& list, int index, const std::string& value, const char* callback) {
+bool overwrite(std::vector<std::string>& list, int index, const std::string& value,
+               const char* callback) {
     if (index < 0 || static_cast<size_t>(index) >= list.size()) {
         qe::log("%s: index %d outside the list of %zu; ignored", callback, index, list.size());
         return false;
@@ -48,21 +54,45 @@ extern "C" {
 void Java_com_vessik_ParseX_notifLeaderBoardData(JNIEnv*, jobject) {
     callbacks::onMainThread([] { ParseBridge::getSharedInstance()->notifLeaderBoardData(); });
 }
-void Java_com_vessik_ParseX_hideLoading(JNIEnv*, jobject) { postLater("LEADER_BOARD_DATA"); }
-void Java_com_vessik_ParseX_notifGetAllPlayersFromParse(JNIEnv*, jobject) { postLater("NOTIF_GET_ALL_PLAYERS"); }
+void Java_com_vessik_ParseX_hideLoading(JNIEnv*, jobject) {
+    postLater("LEADER_BOARD_DATA");
+}
+void Java_com_vessik_ParseX_notifGetAllPlayersFromParse(JNIEnv*, jobject) {
+    postLater("NOTIF_GET_ALL_PLAYERS");
+}
 void Java_com_vessik_ParseX_notifGetKeywordPlayersFromParse(JNIEnv*, jobject) {
     postLater("NOTIF_GET_FILTERED_PLAYERS");
 }
-void Java_com_vessik_ParseX_notifGetUpdatedDetails(JNIEnv*, jobject) { postLater("updateDetails"); }
-void Java_com_vessik_ParseX_notifAutoPilot(JNIEnv*, jobject) { postLater("AUTO_POILET"); }
-void Java_com_vessik_ParseX_notifInviteAccpted(JNIEnv*, jobject) { postLater("INVITE_ACCEPTED"); }
-void Java_com_vessik_ParseX_notifCreateMatch(JNIEnv*, jobject) { postLater("NOTIF_MATCH_CREATED"); }
-void Java_com_vessik_ParseX_notifMatchNotCreated(JNIEnv*, jobject) { postLater("NOTIF_MATCH_NOT_CREATED"); }
-void Java_com_vessik_ParseX_notifGetRoomsOfPlayer(JNIEnv*, jobject) { postLater("NOTIF_All_PRIVATE_ROOM_NAME_IDS"); }
-void Java_com_vessik_ParseX_notifInviteesSend(JNIEnv*, jobject) { postLater("NOTIF_INVITEES_SEND"); }
-void Java_com_vessik_ParseX_notifGetInvitationsOfPlayer(JNIEnv*, jobject) { postLater("NOTIF_INVITAIONS"); }
-void Java_com_vessik_ParseX_userDataReady(JNIEnv*, jobject) { postLater("NOTIF_IMAGE_READY"); }
-void Java_com_vessik_ParseX_getAchieveDataNotif(JNIEnv*, jobject) { postLater("ACHIEVEMEMT_DATA"); }
+void Java_com_vessik_ParseX_notifGetUpdatedDetails(JNIEnv*, jobject) {
+    postLater("updateDetails");
+}
+void Java_com_vessik_ParseX_notifAutoPilot(JNIEnv*, jobject) {
+    postLater("AUTO_POILET");
+}
+void Java_com_vessik_ParseX_notifInviteAccpted(JNIEnv*, jobject) {
+    postLater("INVITE_ACCEPTED");
+}
+void Java_com_vessik_ParseX_notifCreateMatch(JNIEnv*, jobject) {
+    postLater("NOTIF_MATCH_CREATED");
+}
+void Java_com_vessik_ParseX_notifMatchNotCreated(JNIEnv*, jobject) {
+    postLater("NOTIF_MATCH_NOT_CREATED");
+}
+void Java_com_vessik_ParseX_notifGetRoomsOfPlayer(JNIEnv*, jobject) {
+    postLater("NOTIF_All_PRIVATE_ROOM_NAME_IDS");
+}
+void Java_com_vessik_ParseX_notifInviteesSend(JNIEnv*, jobject) {
+    postLater("NOTIF_INVITEES_SEND");
+}
+void Java_com_vessik_ParseX_notifGetInvitationsOfPlayer(JNIEnv*, jobject) {
+    postLater("NOTIF_INVITAIONS");
+}
+void Java_com_vessik_ParseX_userDataReady(JNIEnv*, jobject) {
+    postLater("NOTIF_IMAGE_READY");
+}
+void Java_com_vessik_ParseX_getAchieveDataNotif(JNIEnv*, jobject) {
+    postLater("ACHIEVEMEMT_DATA");
+}
 void Java_com_vessik_ParseX_getAchievement(JNIEnv*, jobject) {}
 
 // ---- Lists ------------------------------------------------------------------------------
@@ -74,7 +104,8 @@ void Java_com_vessik_ParseX_setRoomNameAndIds(JNIEnv* env, jobject, jobjectArray
     });
 }
 
-void Java_com_vessik_ParseX_setRoomNameAndIdsAtIndex(JNIEnv* env, jobject, jstring room, jint index) {
+void Java_com_vessik_ParseX_setRoomNameAndIdsAtIndex(JNIEnv* env, jobject, jstring room,
+                                                     jint index) {
     callbacks::onMainThread([text = callbacks::readString(env, room), index] {
         if (overwrite(shared()->roomNameAndIds, index, text, "setRoomNameAndIdsAtIndex"))
             callbacks::post("NOTIF_INVITEES_SEND");
@@ -120,7 +151,8 @@ void Java_com_vessik_ParseX_setallPlayerCards(JNIEnv* env, jobject, jobjectArray
     callbacks::onMainThread([list = callbacks::readStringArray(env, cards)] {
         auto& hands = shared()->roomPlayerCards;
         hands.insert(hands.end(), list.begin(), list.end());
-        qe::log("SIZE OF PLAYERS CARDS IN PARSE_ANDROID : %lu", static_cast<unsigned long>(hands.size()));
+        qe::log("SIZE OF PLAYERS CARDS IN PARSE_ANDROID : %lu",
+                static_cast<unsigned long>(hands.size()));
     });
 }
 
@@ -151,7 +183,8 @@ void Java_com_vessik_ParseX_isMatchExist(JNIEnv*, jobject) {
 
 void Java_com_vessik_ParseX_settotalPlayersInRoom(JNIEnv*, jobject) {
     callbacks::onMainThread([] {
-        shared()->totalPlayersInRoom = static_cast<int>(KXMultiplayerBridge::shared()->playerNames.size());
+        shared()->totalPlayersInRoom =
+            static_cast<int>(KXMultiplayerBridge::shared()->playerNames.size());
     });
 }
 
@@ -160,7 +193,8 @@ void Java_com_vessik_ParseX_setCurrentTurnInRoom(JNIEnv*, jobject, jint turn) {
 }
 
 jint Java_com_vessik_ParseX_getSkipCount(JNIEnv*, jobject) {
-    return callbacks::answerOnMainThread<jint>([] { return static_cast<jint>(shared()->leaderboardSkip); });
+    return callbacks::answerOnMainThread<jint>(
+        [] { return static_cast<jint>(shared()->leaderboardSkip); });
 }
 
 void Java_com_vessik_ParseX_isBGTrue(JNIEnv*, jobject) {
@@ -180,7 +214,9 @@ void Java_com_vessik_ParseX_setSteps(JNIEnv* env, jobject, jint value, jstring k
     });
 }
 
-void Java_com_vessik_ParseX_coins(JNIEnv*, jobject, jint coins) { storeInt("coins", coins); }
+void Java_com_vessik_ParseX_coins(JNIEnv*, jobject, jint coins) {
+    storeInt("coins", coins);
+}
 
 void Java_com_vessik_ParseX_setUpdateCoins(JNIEnv*, jobject, jint delta) {
     callbacks::onMainThread([delta] {
@@ -189,7 +225,9 @@ void Java_com_vessik_ParseX_setUpdateCoins(JNIEnv*, jobject, jint delta) {
     });
 }
 
-void Java_com_vessik_ParseX_updatedXp(JNIEnv*, jobject, jint xp) { storeInt("xp", xp); }
+void Java_com_vessik_ParseX_updatedXp(JNIEnv*, jobject, jint xp) {
+    storeInt("xp", xp);
+}
 
 void Java_com_vessik_ParseX_setUpdateXp(JNIEnv*, jobject, jint delta) {
     callbacks::onMainThread([delta] {
@@ -200,18 +238,40 @@ void Java_com_vessik_ParseX_setUpdateXp(JNIEnv*, jobject, jint delta) {
     });
 }
 
-void Java_com_vessik_ParseX_updatedScore(JNIEnv*, jobject, jint score) { storeInt("score", score); }
-void Java_com_vessik_ParseX_updatedWinCount(JNIEnv*, jobject, jint wins) { storeInt("Win", wins); }
-void Java_com_vessik_ParseX_updatedLoseCount(JNIEnv*, jobject, jint losses) { storeInt("Lose", losses); }
-void Java_com_vessik_ParseX_updateWinCount(JNIEnv*, jobject, jint wins) { storeInt("Win", wins + 1); }
-void Java_com_vessik_ParseX_updateLoseCount(JNIEnv*, jobject, jint losses) { storeInt("Lose", losses + 1); }
+void Java_com_vessik_ParseX_updatedScore(JNIEnv*, jobject, jint score) {
+    storeInt("score", score);
+}
+void Java_com_vessik_ParseX_updatedWinCount(JNIEnv*, jobject, jint wins) {
+    storeInt("Win", wins);
+}
+void Java_com_vessik_ParseX_updatedLoseCount(JNIEnv*, jobject, jint losses) {
+    storeInt("Lose", losses);
+}
+void Java_com_vessik_ParseX_updateWinCount(JNIEnv*, jobject, jint wins) {
+    storeInt("Win", wins + 1);
+}
+void Java_com_vessik_ParseX_updateLoseCount(JNIEnv*, jobject, jint losses) {
+    storeInt("Lose", losses + 1);
+}
 
-jint Java_com_vessik_ParseX_getWinCount(JNIEnv*, jobject) { return readStoredInt("Win"); }
-jint Java_com_vessik_ParseX_getLoseCount(JNIEnv*, jobject) { return readStoredInt("Lose"); }
-jint Java_com_vessik_ParseX_getseqWinsVsComputer(JNIEnv*, jobject) { return readStoredInt("TEN_SEQ_MATCH_VS_COMP"); }
-jint Java_com_vessik_ParseX_getseqWinsVsPlayer(JNIEnv*, jobject) { return readStoredInt("TEN_SEQ_MATCH_VS_OPO"); }
-jint Java_com_vessik_ParseX_getplayVscomputer(JNIEnv*, jobject) { return readStoredInt("TWENTY_OFFLINE_MATCHES"); }
-jint Java_com_vessik_ParseX_getplayVshuman(JNIEnv*, jobject) { return readStoredInt("TWENTY_ONLINE_MATCHES"); }
+jint Java_com_vessik_ParseX_getWinCount(JNIEnv*, jobject) {
+    return readStoredInt("Win");
+}
+jint Java_com_vessik_ParseX_getLoseCount(JNIEnv*, jobject) {
+    return readStoredInt("Lose");
+}
+jint Java_com_vessik_ParseX_getseqWinsVsComputer(JNIEnv*, jobject) {
+    return readStoredInt("TEN_SEQ_MATCH_VS_COMP");
+}
+jint Java_com_vessik_ParseX_getseqWinsVsPlayer(JNIEnv*, jobject) {
+    return readStoredInt("TEN_SEQ_MATCH_VS_OPO");
+}
+jint Java_com_vessik_ParseX_getplayVscomputer(JNIEnv*, jobject) {
+    return readStoredInt("TWENTY_OFFLINE_MATCHES");
+}
+jint Java_com_vessik_ParseX_getplayVshuman(JNIEnv*, jobject) {
+    return readStoredInt("TWENTY_ONLINE_MATCHES");
+}
 
 void Java_com_vessik_ParseX_setNewDate(JNIEnv* env, jobject, jstring date) {
     callbacks::onMainThread([text = callbacks::readString(env, date)] {
@@ -221,8 +281,8 @@ void Java_com_vessik_ParseX_setNewDate(JNIEnv* env, jobject, jstring date) {
 }
 
 jstring Java_com_vessik_ParseX_getDateString(JNIEnv* env, jobject) {
-    std::string text =
-        callbacks::answerOnMainThread<std::string>([] { return store().getStringForKey("lastOpened"); });
+    std::string text = callbacks::answerOnMainThread<std::string>(
+        [] { return store().getStringForKey("lastOpened"); });
     return env->NewStringUTF(text.c_str());
 }
 
@@ -230,12 +290,15 @@ jstring Java_com_vessik_ParseX_getDateString(JNIEnv* env, jobject) {
 
 void Java_com_vessik_ParseX_customMessageBox(JNIEnv*, jobject) {
     callbacks::onMainThread([] {
-        qe::messageBox(LanguageManager::getInstance()->getStringForKey("You have already watched the video"), "");
+        qe::messageBox(
+            LanguageManager::getInstance()->getStringForKey("You have already watched the video"),
+            "");
     });
 }
 
 void Java_com_vessik_ParseX_customMessageBoxInvite(JNIEnv* env, jobject, jstring text) {
-    callbacks::onMainThread([t = callbacks::readString(env, text)] { qe::messageBox(t, "Match Invite"); });
+    callbacks::onMainThread(
+        [t = callbacks::readString(env, text)] { qe::messageBox(t, "Match Invite"); });
 }
 
 }  // extern "C"

@@ -7,7 +7,7 @@
 #include <vector>
 
 class ParseX_Android {
-public:
+  public:
     static ParseX_Android* shared();
     static constexpr const char* kClass = "com/vessik/ParseX";
 
@@ -16,20 +16,25 @@ public:
     void createRoom(const char* roomTitle);
     void updateRoomOfPlayer(const char* roomId, const char* roomTitle, int roomIndex);
     void deleteRoomOfPlayer(const char* roomId, int roomIndex);
-    void addInviteesInRoom(const std::vector<std::string>& invitationIds, const std::string& roomId, int roomIndex);
+    void addInviteesInRoom(const std::vector<std::string>& invitationIds, const std::string& roomId,
+                           int roomIndex);
     void getAllPlayersFromParse();
     void getKeywordPlayersFromParse(const char* keyword);
     // True when the invitation's room is a private room, false for a professional one.
-    bool updateInvitaionsOfPlayerAndIsPrivateRoom(const char* invitationField1, const char* invitationField2,
-                                                  int invitationIndex, const char* status);
+    bool updateInvitaionsOfPlayerAndIsPrivateRoom(const char* invitationField1,
+                                                  const char* invitationField2, int invitationIndex,
+                                                  const char* status);
     bool checkIfMatchExist(const std::string& roomId, int roomIndex);
     bool checkRoomExpiry(const std::string& roomId, int roomIndex);
-    void createMatch(const std::string& roomId, int roomIndex, const std::vector<std::string>& moveRecords,
-                     const std::vector<std::string>& cardNames, const std::vector<int>& deckPositions);
+    void createMatch(const std::string& roomId, int roomIndex,
+                     const std::vector<std::string>& moveRecords,
+                     const std::vector<std::string>& cardNames,
+                     const std::vector<int>& deckPositions);
     void getMatch(const std::string& roomId, int roomIndex);
     void getUpdatedMatch(const std::string& roomId, int roomIndex);
-    void updateMatch(const std::string& roomId, int roomIndex, const std::string& moveRecord, int handBlockFirst,
-                     int handBlockEnd, const std::vector<std::string>& handCardNames,
+    void updateMatch(const std::string& roomId, int roomIndex, const std::string& moveRecord,
+                     int handBlockFirst, int handBlockEnd,
+                     const std::vector<std::string>& handCardNames,
                      const std::vector<std::string>& recipientIds);
     void matchEnded(const std::string& roomId, int roomIndex);
     void deleteMatchDataAfterMatchEnd(const std::string& roomId, int roomIndex);
@@ -54,6 +59,6 @@ public:
     void setBGTrue();
     void setBGFalse();
 
-private:
+  private:
     ParseX_Android() = default;
 };

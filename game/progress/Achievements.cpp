@@ -29,7 +29,8 @@ qe::Size pictureSize(const char* picture) {
 }  // namespace
 
 const Achievements::Goal Achievements::kGoals[kGoalCount] = {
-    {"Win 10 sequential matches against online opponent", "TEN_SEQ_MATCH_VS_OPO", 10, 1000, "steps"},
+    {"Win 10 sequential matches against online opponent", "TEN_SEQ_MATCH_VS_OPO", 10, 1000,
+     "steps"},
     {"Collect 50 experience points", "xp", 50, 5000, "exp_steps"},
     {"Win 10 Sequential matches against computer", "TEN_SEQ_MATCH_VS_COMP", 10, 500, "steps"},
     {"Play 50 offline matches", "TWENTY_OFFLINE_MATCHES", 50, 2000, "steps"},
@@ -78,7 +79,8 @@ void Achievements::setBackground() {
     }
 
     qe::Sprite* background = ui->nodeBackGround("brown_background.png", 1, 1, mid.x, mid.y);
-    if (qe::Label* title = ui->nodeLabel(localized("Achievements"), kGold, kBold, 15, mid.x, top())) {
+    if (qe::Label* title =
+            ui->nodeLabel(localized("Achievements"), kGold, kBold, 15, mid.x, top())) {
         title->setScale(scale);
         const float height = title->getContentSize().height * scale;
         title->setPositionY(top() - 0.8f * height);
@@ -135,7 +137,8 @@ qe::TableViewCell* Achievements::tableCellAtIndex(qe::TableView* table, ssize_t 
         // The row as drawn: its texts keep inside it at every screen scale.
         const float H = rowSize.height * scale;
         const float rowWidth = rowSize.width * scale;
-        if (qe::Sprite* shield = ui->nodeSprite("UI/shield.png", 1.1f * scale, 1.1f * scale, 0.55f * W, 0.5f * H))
+        if (qe::Sprite* shield =
+                ui->nodeSprite("UI/shield.png", 1.1f * scale, 1.1f * scale, 0.55f * W, 0.5f * H))
             cell->addChild(shield);
 
         // The coin and its two texts, on the right.
@@ -173,7 +176,8 @@ qe::TableViewCell* Achievements::tableCellAtIndex(qe::TableView* table, ssize_t 
         }
         float barLeft = 1.8f * W;
         const float barY = 0.45f * H;
-        if (qe::Label* progress = ui->nodeLabel(localized("progress"), kGold, kBold, 9, 1.1f * W, barY)) {
+        if (qe::Label* progress =
+                ui->nodeLabel(localized("progress"), kGold, kBold, 9, 1.1f * W, barY)) {
             progress->setAnchorPoint({0, 0.5f});
             cell->addChild(progress, 1);
             barLeft = std::max(barLeft, 1.1f * W + progress->getContentSize().width + 4);
@@ -185,7 +189,8 @@ qe::TableViewCell* Achievements::tableCellAtIndex(qe::TableView* table, ssize_t 
             const float width = barBackground->getContentSize().width;
             if (room > 0 && width > room) barBackground->setScaleX(room / width);
             cell->addChild(barBackground, 1, kBarBackgroundTag);
-            if (qe::ProgressTimer* bar = qe::ProgressTimer::create(qe::Sprite::create(kBarPicture))) {
+            if (qe::ProgressTimer* bar =
+                    qe::ProgressTimer::create(qe::Sprite::create(kBarPicture))) {
                 bar->setType(qe::ProgressTimer::Type::BAR);
                 bar->setMidpoint({0, 0.5f});
                 bar->setBarChangeRate({1, 0});
@@ -207,7 +212,8 @@ qe::TableViewCell* Achievements::tableCellAtIndex(qe::TableView* table, ssize_t 
     currentSteps = std::clamp(counter, 0, goal.target);
     percentage = percentageFor(counter, goal.target);
     if (auto* title = dynamic_cast<qe::Label*>(cell->getChildByTag(kTitleTag))) {
-        title->setFontSize(8.5f * (arabic() ? static_cast<float>(KXResouceHelper::kArabicFontScale) : 1.f));
+        title->setFontSize(
+            8.5f * (arabic() ? static_cast<float>(KXResouceHelper::kArabicFontScale) : 1.f));
         title->setString(localized(goal.title));
         // Long titles (the Arabic ones) keep clear of the coin.
         if (qe::Node* coin = cell->getChildByTag(kCoinTag))

@@ -7,8 +7,10 @@
 #include "engine/scene/Scene.h"
 #include "engine/widgets/TableView.h"
 
-class Achievements : public qe::Layer, public qe::TableViewDataSource, public qe::TableViewDelegate {
-public:
+class Achievements : public qe::Layer,
+                     public qe::TableViewDataSource,
+                     public qe::TableViewDelegate {
+  public:
     static Achievements* create(const std::string& openedFrom);
     using qe::Layer::init;
     bool init(const std::string& from);

@@ -89,8 +89,9 @@ bool LeaderboardSection::init() {
     KXResouceHelper* ui = KXResouceHelper::getSharedInstance();
 
     const char* background = "brown_background.png";
-    if (auto* blocker = ui->nodeButtonItemSprite(background, background, background, scale, scale, mid.x,
-                                                 mid.y, [this](qe::Ref* s) { doNothing(s); })) {
+    if (auto* blocker =
+            ui->nodeButtonItemSprite(background, background, background, scale, scale, mid.x, mid.y,
+                                     [this](qe::Ref* s) { doNothing(s); })) {
         qe::Menu* menu = qe::Menu::create(blocker);
         menu->setPosition(0, 0);
         addChild(menu);
@@ -103,18 +104,23 @@ bool LeaderboardSection::init() {
         // Wholly on screen: half its height below the top.
         icon->setPosition(o.x + vis.width - is.width * scale / 2, top() - 0.5f * is.height * scale);
         addChild(icon, 2);
-        if (qe::Label* title = ui->nodeLabel(localized("Leaderboard"), kGold, kBold, 16, 0, icon->getPositionY())) {
-            title->setPositionX(icon->getPositionX() - 0.8f * title->getContentSize().width * scale);
+        if (qe::Label* title = ui->nodeLabel(localized("Leaderboard"), kGold, kBold, 16, 0,
+                                             icon->getPositionY())) {
+            title->setPositionX(icon->getPositionX() -
+                                0.8f * title->getContentSize().width * scale);
             addChild(title, 2);
         }
     }
     const float columnsY = o.y + 0.85f * vis.height;
-    qe::Label* name = ui->nodeLabel(localized("Name"), kGold, kBold, 13, o.x + 0.4f * vis.width, columnsY);
-    qe::Label* xp = ui->nodeLabel(localized("XP"), kGold, kBold, 13, o.x + 0.73f * vis.width, columnsY);
+    qe::Label* name =
+        ui->nodeLabel(localized("Name"), kGold, kBold, 13, o.x + 0.4f * vis.width, columnsY);
+    qe::Label* xp =
+        ui->nodeLabel(localized("XP"), kGold, kBold, 13, o.x + 0.73f * vis.width, columnsY);
     if (name) addChild(name, 2);
     if (xp) addChild(xp, 2);
     const float xpHeight = xp ? xp->getContentSize().height : 0;
-    if (qe::Sprite* line = ui->nodeSprite("UI/cellSeparator.png", 2 * scale, 2 * scale, mid.x, columnsY - 0.6f * xpHeight))
+    if (qe::Sprite* line = ui->nodeSprite("UI/cellSeparator.png", 2 * scale, 2 * scale, mid.x,
+                                          columnsY - 0.6f * xpHeight))
         addChild(line, 2);
 
     const std::string back = localized("UI/back.png");
@@ -181,7 +187,8 @@ void LeaderboardSection::recivedLeaderoardData(float) {
     if (rows.empty()) return;
     KXSharedData* shared = KXSharedData::getSharedInstance();
     // One photo slot per row position; slots from an earlier visit are kept.
-    if (shared->leaderboardPhotos.size() < rows.size()) shared->leaderboardPhotos.resize(rows.size(), nullptr);
+    if (shared->leaderboardPhotos.size() < rows.size())
+        shared->leaderboardPhotos.resize(rows.size(), nullptr);
 
     const size_t first = static_cast<size_t>(std::max(rowsHeld, 0));
     if (first >= rows.size()) {
@@ -217,10 +224,12 @@ void LeaderboardSection::recivedLeaderoardData(float) {
 void LeaderboardSection::loadImage(qe::HttpClient*, qe::HttpResponse* response) {
     if (closing || !response) return;
     KXSharedData* shared = KXSharedData::getSharedInstance();
-    const std::string& tag = response->getHttpRequest() ? response->getHttpRequest()->getTag() : std::string();
+    const std::string& tag =
+        response->getHttpRequest() ? response->getHttpRequest()->getTag() : std::string();
     char* end = nullptr;
     const long index = std::strtol(tag.c_str(), &end, 10);
-    const bool validIndex = !tag.empty() && *end == '\0' && index >= 0 && static_cast<size_t>(index) < rows.size();
+    const bool validIndex =
+        !tag.empty() && *end == '\0' && index >= 0 && static_cast<size_t>(index) < rows.size();
     if (validIndex && response->isSucceed() && !response->getBody().empty()) {
         if (qe::Texture2D* texture = response->getTexture()) {
             keepPhoto(static_cast<size_t>(index), qe::Sprite::createWithTexture(texture));
@@ -265,7 +274,8 @@ void LeaderboardSection::delayedLoading(float) {
 
 qe::Sprite* LeaderboardSection::playerPhoto(ssize_t index) {
     const float scale = screenScale();
-    qe::Sprite* frame = KXResouceHelper::getSharedInstance()->nodeSprite(kFramePicture, 0.7f * scale, 0.7f * scale, 0, 0);
+    qe::Sprite* frame = KXResouceHelper::getSharedInstance()->nodeSprite(
+        kFramePicture, 0.7f * scale, 0.7f * scale, 0, 0);
     if (!frame) frame = qe::Sprite::create();
     frame->setAnchorPoint({0, 0});
     const qe::Size fs = frame->getContentSize();
@@ -285,9 +295,12 @@ qe::Sprite* LeaderboardSection::playerPhoto(ssize_t index) {
     frame->addChild(clip, 1, kClipTag);
 
     const std::vector<qe::Sprite*>& photos = KXSharedData::getSharedInstance()->leaderboardPhotos;
-    qe::Sprite* held = index >= 0 && static_cast<size_t>(index) < photos.size() ? photos[static_cast<size_t>(index)] : nullptr;
-    qe::Sprite* photo = held && held->getTexture() ? qe::Sprite::createWithTexture(held->getTexture())
-                                                    : qe::Sprite::create(kNoPhoto);
+    qe::Sprite* held = index >= 0 && static_cast<size_t>(index) < photos.size()
+                           ? photos[static_cast<size_t>(index)]
+                           : nullptr;
+    qe::Sprite* photo = held && held->getTexture()
+                            ? qe::Sprite::createWithTexture(held->getTexture())
+                            : qe::Sprite::create(kNoPhoto);
     if (photo) {
         photo->setAnchorPoint({-0.33f, -0.33f});
         const float own = photo->getContentSize().width;
@@ -313,7 +326,9 @@ qe::TableViewCell* LeaderboardSection::tableCellAtIndex(qe::TableView* table, ss
     const float scale = screenScale();
     const qe::Size vis = visible();
     KXResouceHelper* ui = KXResouceHelper::getSharedInstance();
-    const std::string& row = idx >= 0 && static_cast<size_t>(idx) < rows.size() ? rows[static_cast<size_t>(idx)] : std::string();
+    const std::string& row = idx >= 0 && static_cast<size_t>(idx) < rows.size()
+                                 ? rows[static_cast<size_t>(idx)]
+                                 : std::string();
     const std::vector<std::string> pieces = KXSharedData::splitBeforSlash(row, '|');
     const std::string playerName = !pieces.empty() ? pieces[0] : std::string();
     const std::string points = pieces.size() > 1 ? pieces[1] : std::string();
@@ -326,14 +341,17 @@ qe::TableViewCell* LeaderboardSection::tableCellAtIndex(qe::TableView* table, ss
         frame->setPosition(0.2f * vis.width, 0);
         cell->addChild(frame, 1, kFrameTag);
         if (auto* l = dynamic_cast<qe::Label*>(cell->getChildByTag(kRankTag))) l->setString(rank);
-        if (auto* l = dynamic_cast<qe::Label*>(cell->getChildByTag(kNameTag))) l->setString(playerName);
+        if (auto* l = dynamic_cast<qe::Label*>(cell->getChildByTag(kNameTag)))
+            l->setString(playerName);
         if (qe::Node* star = cell->getChildByTag(kStarTag))
-            if (auto* l = dynamic_cast<qe::Label*>(star->getChildByTag(kXpTag))) l->setString(points);
+            if (auto* l = dynamic_cast<qe::Label*>(star->getChildByTag(kXpTag)))
+                l->setString(points);
         return cell;
     }
 
     cell = qe::TableViewCell::create();
-    if (qe::Sprite* line = ui->nodeSprite("UI/cellSeparator.png", 2 * scale, 2 * scale, vis.width / 2, 0))
+    if (qe::Sprite* line =
+            ui->nodeSprite("UI/cellSeparator.png", 2 * scale, 2 * scale, vis.width / 2, 0))
         cell->addChild(line);
     qe::Sprite* frame = playerPhoto(idx);
     frame->setPosition(0.2f * vis.width, 0);
@@ -341,7 +359,8 @@ qe::TableViewCell* LeaderboardSection::tableCellAtIndex(qe::TableView* table, ss
     const qe::Vec2 photoAt = frame->getPosition();
     const qe::Size photoSize = frame->getContentSize();
 
-    if (qe::Label* rankLabel = ui->nodeLabel(rank, kGold, kBold, 30, photoAt.x - 0.7f * photoSize.width * scale, photoAt.y)) {
+    if (qe::Label* rankLabel = ui->nodeLabel(
+            rank, kGold, kBold, 30, photoAt.x - 0.7f * photoSize.width * scale, photoAt.y)) {
         rankLabel->setAnchorPoint({0, 0});
         cell->addChild(rankLabel, 1, kRankTag);
     }
@@ -358,7 +377,8 @@ qe::TableViewCell* LeaderboardSection::tableCellAtIndex(qe::TableView* table, ss
         star->setAnchorPoint({1, 0.5f});
         star->setPositionX(0.8f * vis.width - 1.5f * ss.width * scale * 0.4f);
         cell->addChild(star, 1, kStarTag);
-        if (qe::Label* xpLabel = ui->nodeLabel(points, kGold, kBold, 35, 1.3f * ss.width, ss.height / 2)) {
+        if (qe::Label* xpLabel =
+                ui->nodeLabel(points, kGold, kBold, 35, 1.3f * ss.width, ss.height / 2)) {
             xpLabel->setAnchorPoint({0, 0.5f});
             star->addChild(xpLabel, 0, kXpTag);
         }
@@ -371,7 +391,8 @@ qe::TableViewCell* LeaderboardSection::tableCellAtIndex(qe::TableView* table, ss
 void LeaderboardSection::gotoMainMenuBtnCliked(qe::Ref* sender) {
     unscheduleAllCallbacks();
     qe::NotificationCenter::getInstance().removeAllObservers(this);
-    KXWrapper::shared()->trackEvent(kCategory, "android", "UI", "Leaderboard Screen back button clicked");
+    KXWrapper::shared()->trackEvent(kCategory, "android", "UI",
+                                    "Leaderboard Screen back button clicked");
     click();
     rows.clear();
     closing = true;

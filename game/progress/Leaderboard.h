@@ -16,8 +16,10 @@ class HttpClient;
 class HttpResponse;
 }  // namespace qe
 
-class LeaderboardSection : public qe::Layer, public qe::TableViewDataSource, public qe::TableViewDelegate {
-public:
+class LeaderboardSection : public qe::Layer,
+                           public qe::TableViewDataSource,
+                           public qe::TableViewDelegate {
+  public:
     static LeaderboardSection* create();
     static qe::Scene* scene();
     // The leaderboard built last (nullptr once it is gone).
@@ -62,7 +64,7 @@ public:
     bool closing = false;
     qe::TableView* tableView = nullptr;
 
-private:
+  private:
     void finishPage();
     void showLoading();
     // Stores `sprite` (retained) as the photo of row `index`, releasing the one it replaces.

@@ -26,7 +26,8 @@ constexpr int kPlayTagOffset = 100;
 constexpr int kNameTagOffset = 9999;
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -58,8 +59,8 @@ constexpr PopUpLayout kOwnedLayout{0.7f, 0.6f, 0.2f, 0.2f, 0.7f, 0.2f};
 void addBlocker(qe::Node* layer, const char* picture, std::function<void(qe::Ref*)> callback) {
     const float scale = screenScale();
     const qe::Vec2 mid = centre();
-    if (auto* b = KXResouceHelper::getSharedInstance()->nodeButtonItemSprite(picture, picture, picture, scale, scale,
-                                                                             mid.x, mid.y, callback)) {
+    if (auto* b = KXResouceHelper::getSharedInstance()->nodeButtonItemSprite(
+            picture, picture, picture, scale, scale, mid.x, mid.y, callback)) {
         qe::Menu* menu = qe::Menu::create(b);
         menu->setPosition(0, 0);
         layer->addChild(menu);
@@ -67,7 +68,8 @@ void addBlocker(qe::Node* layer, const char* picture, std::function<void(qe::Ref
 }
 
 // The pop-up and its title.
-qe::Sprite* addPopUp(qe::Node* layer, const std::string& title, const char* font, float size, qe::Label** titleOut) {
+qe::Sprite* addPopUp(qe::Node* layer, const std::string& title, const char* font, float size,
+                     qe::Label** titleOut) {
     const float scale = 1.08f * screenScale();
     const qe::Vec2 mid = centre();
     KXResouceHelper* ui = KXResouceHelper::getSharedInstance();
@@ -84,10 +86,11 @@ qe::Sprite* addPopUp(qe::Node* layer, const std::string& title, const char* font
     return popUp;
 }
 
-qe::TableView* addTable(qe::Sprite* popUp, qe::TableViewDataSource* source, qe::TableViewDelegate* delegate,
-                        const PopUpLayout& layout) {
+qe::TableView* addTable(qe::Sprite* popUp, qe::TableViewDataSource* source,
+                        qe::TableViewDelegate* delegate, const PopUpLayout& layout) {
     const qe::Size ps = popUp->getContentSize();
-    qe::TableView* table = qe::TableView::create(source, {layout.tableW * ps.width, layout.tableH * ps.height});
+    qe::TableView* table =
+        qe::TableView::create(source, {layout.tableW * ps.width, layout.tableH * ps.height});
     table->setDirection(qe::ScrollView::Direction::VERTICAL);
     table->setVerticalFillOrder(qe::TableView::VerticalFillOrder::TOP_DOWN);
     table->setDelegate(delegate);
@@ -106,7 +109,8 @@ qe::Size rowSize(qe::Sprite* popUp, const PopUpLayout& layout) {
 qe::MenuItemSprite* addBackControl(qe::Node* layer, int z, std::function<void(qe::Ref*)> callback) {
     const float scale = screenScale();
     const std::string back = localized("UI/back.png");
-    auto* b = KXResouceHelper::getSharedInstance()->nodeButtonItemSprite(back, back, "", scale, scale, 0, 0, callback);
+    auto* b = KXResouceHelper::getSharedInstance()->nodeButtonItemSprite(back, back, "", scale,
+                                                                         scale, 0, 0, callback);
     if (!b) return nullptr;
     const qe::Size sz = b->getContentSize();
     b->setPosition(origin().x + sz.width * scale / 2, top() - sz.height * scale / 2);
@@ -150,11 +154,13 @@ const qe::ValueVector* accentEntries(const std::string& language, const std::str
     auto lang = catalogue.find(language);
     if (lang == catalogue.end() || lang->second.getType() != qe::Value::Type::MAP) return nullptr;
     auto acc = lang->second.asValueMap().find(accent);
-    if (acc == lang->second.asValueMap().end() || acc->second.getType() != qe::Value::Type::VECTOR) return nullptr;
+    if (acc == lang->second.asValueMap().end() || acc->second.getType() != qe::Value::Type::VECTOR)
+        return nullptr;
     return &acc->second.asValueVector();
 }
 
-const qe::ValueMap* entryForKey(const std::string& purchaseKey, std::string* language, std::string* accent) {
+const qe::ValueMap* entryForKey(const std::string& purchaseKey, std::string* language,
+                                std::string* accent) {
     const std::vector<std::string> pieces = KXSharedData::splitBeforSlash(purchaseKey, '/');
     if (pieces.size() < 3) return nullptr;
     const qe::ValueVector* entries = accentEntries(pieces[0], pieces[1]);
@@ -171,7 +177,8 @@ const qe::ValueMap* entryForKey(const std::string& purchaseKey, std::string* lan
 
 bool canAfford() {
     if (qe::KeyValueStore::getInstance().getIntegerForKey("coins") >= kPrice) return true;
-    qe::messageBox(localized("You do not have enough coins , you need 50 coins"), localized("Ooops!"));
+    qe::messageBox(localized("You do not have enough coins , you need 50 coins"),
+                   localized("Ooops!"));
     return false;
 }
 
@@ -231,13 +238,15 @@ qe::Size SoundShop::cellSizeForTable(qe::TableView*) {
 }
 
 ssize_t SoundShop::numberOfCellsInTableView(qe::TableView*) {
-    return static_cast<ssize_t>(shared()->soundShopLevel == 0 ? languageKeys.size() : accentKeys.size());
+    return static_cast<ssize_t>(shared()->soundShopLevel == 0 ? languageKeys.size()
+                                                              : accentKeys.size());
 }
 
 qe::TableViewCell* SoundShop::tableCellAtIndex(qe::TableView*, ssize_t idx) {
     KXResouceHelper* ui = KXResouceHelper::getSharedInstance();
     auto* cell = qe::TableViewCell::create();
-    const std::vector<std::string>& list = shared()->soundShopLevel == 0 ? languageKeys : accentKeys;
+    const std::vector<std::string>& list =
+        shared()->soundShopLevel == 0 ? languageKeys : accentKeys;
     if (idx < 0 || static_cast<size_t>(idx) >= list.size()) return cell;
     const qe::Size row = rowSize(popUp, kPickerLayout);
     const qe::Size separator = pictureSize(kSeparator);
@@ -277,9 +286,10 @@ void SoundShop::tableCellTouched(qe::TableView*, qe::TableViewCell* cell) {
         s->voiceLanguage = chosenKey == "ARABIC" ? localized("ARABIC") : chosenKey;
         if (titleLabel) titleLabel->setString(s->voiceLanguage);
         auto lang = s->soundsDictionary.find(chosenKey);
-        accentKeys = lang != s->soundsDictionary.end() && lang->second.getType() == qe::Value::Type::MAP
-                         ? s->allKeysofDic(lang->second.asValueMap())
-                         : std::vector<std::string>{};
+        accentKeys =
+            lang != s->soundsDictionary.end() && lang->second.getType() == qe::Value::Type::MAP
+                ? s->allKeysofDic(lang->second.asValueMap())
+                : std::vector<std::string>{};
         s->soundShopPath += chosenKey + "/";
         s->soundShopLevel = 1;
         if (levelBackButton) levelBackButton->setVisible(true);
@@ -335,9 +345,11 @@ SoundShopBuy::~SoundShopBuy() {
 bool SoundShopBuy::init() {
     if (!qe::Layer::init()) return false;
     gBuy = this;
-    const std::vector<std::string> pieces = KXSharedData::splitBeforSlash(shared()->soundShopPath, '/');
+    const std::vector<std::string> pieces =
+        KXSharedData::splitBeforSlash(shared()->soundShopPath, '/');
     if (pieces.size() >= 2)
-        if (const qe::ValueVector* found = voicemessages::accentEntries(pieces[0], pieces[1])) entries = *found;
+        if (const qe::ValueVector* found = voicemessages::accentEntries(pieces[0], pieces[1]))
+            entries = *found;
     setBackground();
     popUpLanguage();
     return true;
@@ -381,7 +393,8 @@ std::string SoundShopBuy::purchaseKey(size_t row) const {
 qe::TableViewCell* SoundShopBuy::tableCellAtIndex(qe::TableView*, ssize_t idx) {
     KXResouceHelper* ui = KXResouceHelper::getSharedInstance();
     auto* cell = qe::TableViewCell::create();
-    if (idx < 0 || static_cast<size_t>(idx) >= entries.size() || entries[static_cast<size_t>(idx)].getType() != qe::Value::Type::MAP)
+    if (idx < 0 || static_cast<size_t>(idx) >= entries.size() ||
+        entries[static_cast<size_t>(idx)].getType() != qe::Value::Type::MAP)
         return cell;
     const auto i = static_cast<size_t>(idx);
     const qe::ValueMap& entry = entries[i].asValueMap();
@@ -394,7 +407,8 @@ qe::TableViewCell* SoundShopBuy::tableCellAtIndex(qe::TableView*, ssize_t idx) {
     const bool isOwned = std::find(owned.begin(), owned.end(), key) != owned.end();
     if (isOwned) qe::log("PURCHASED");
 
-    if (qe::Sprite* line = ui->nodeSprite(kSeparator, 1.45f, 1.45f, 0.4f * 1.45f * separator.width, 0))
+    if (qe::Sprite* line =
+            ui->nodeSprite(kSeparator, 1.45f, 1.45f, 0.4f * 1.45f * separator.width, 0))
         cell->addChild(line);
     rowMenu = qe::Menu::create();
     rowMenu->setPosition(0, 0);
@@ -407,8 +421,9 @@ qe::TableViewCell* SoundShopBuy::tableCellAtIndex(qe::TableView*, ssize_t idx) {
         b->setVisible(!isOwned);
         rowMenu->addChild(b);
     }
-    if (auto* p = ui->nodeButtonItemSprite(kPlayPicture, kPlayPicture, "", 0.4f, 0.4f, 0.07f * separator.width,
-                                           row.height / 2, [this](qe::Ref* r) { soundPlayClicked(r); })) {
+    if (auto* p = ui->nodeButtonItemSprite(kPlayPicture, kPlayPicture, "", 0.4f, 0.4f,
+                                           0.07f * separator.width, row.height / 2,
+                                           [this](qe::Ref* r) { soundPlayClicked(r); })) {
         p->setTag(static_cast<int>(i) + kPlayTagOffset);
         rowMenu->addChild(p);
     }
@@ -507,7 +522,8 @@ void PurchasedSounds::popUpLanguage() {
     const std::string back = localized("UI/back.png");
     const qe::Size ps = popUp->getContentSize();
     backItem = KXResouceHelper::getSharedInstance()->nodeButtonItemSprite(
-        back, back, "", 0.8f, 0.8f, ps.width / 2, 0.1f * ps.height, [this](qe::Ref* r) { backButton(r); });
+        back, back, "", 0.8f, 0.8f, ps.width / 2, 0.1f * ps.height,
+        [this](qe::Ref* r) { backButton(r); });
     if (backItem) {
         qe::Menu* menu = qe::Menu::create(backItem);
         menu->setPosition(0, 0);
@@ -551,7 +567,8 @@ qe::TableViewCell* PurchasedSounds::tableCellAtIndex(qe::TableView*, ssize_t idx
     std::string language, accent;
     const qe::ValueMap* entry = voicemessages::entryForKey(owned[i], &language, &accent);
 
-    if (qe::Sprite* line = ui->nodeSprite(kSeparator, 1.3f, 1.3f, lineWidth / 2, 0)) cell->addChild(line);
+    if (qe::Sprite* line = ui->nodeSprite(kSeparator, 1.3f, 1.3f, lineWidth / 2, 0))
+        cell->addChild(line);
     // Play on the left, the name ending at the middle, the accent after it, send on the right.
     const float w = row.width;
     rowMenu = qe::Menu::create();
@@ -559,14 +576,16 @@ qe::TableViewCell* PurchasedSounds::tableCellAtIndex(qe::TableView*, ssize_t idx
     float playRight = 0.02f * w, sendLeft = w;
     if (entry) {
         // A key that names no message of the catalogue shows without its buttons.
-        if (auto* send = ui->nodeButtonItemSprite("UI/send_btm.png", "UI/send_btm.png", "", 0.4f, 0.4f, 0, row.height / 2,
+        if (auto* send = ui->nodeButtonItemSprite("UI/send_btm.png", "UI/send_btm.png", "", 0.4f,
+                                                  0.4f, 0, row.height / 2,
                                                   [this](qe::Ref* r) { sendBtnClicked(r); })) {
             send->setTag(static_cast<int>(i));
             send->setPositionX(w - 0.6f * send->getContentSize().width * 0.4f);
             sendLeft = send->getBoundingBox().getMinX();
             rowMenu->addChild(send);
         }
-        if (auto* p = ui->nodeButtonItemSprite(kPlayPicture, kPlayPicture, "", 0.4f, 0.4f, 0, row.height / 2,
+        if (auto* p = ui->nodeButtonItemSprite(kPlayPicture, kPlayPicture, "", 0.4f, 0.4f, 0,
+                                               row.height / 2,
                                                [this](qe::Ref* r) { soundPlayClicked(r); })) {
             p->setTag(static_cast<int>(i) + kPlayTagOffset);
             p->setPositionX(0.6f * p->getContentSize().width * 0.4f);
@@ -589,7 +608,8 @@ qe::TableViewCell* PurchasedSounds::tableCellAtIndex(qe::TableView*, ssize_t idx
         cell->addChild(label, 1, static_cast<int>(i) + kNameTagOffset);
     }
     if (entry)
-        if (qe::Label* accentLabel = ui->nodeLabel("| Accent: " + accent, kBrown, kBold, 7, middle + gap, 0)) {
+        if (qe::Label* accentLabel =
+                ui->nodeLabel("| Accent: " + accent, kBrown, kBold, 7, middle + gap, 0)) {
             accentLabel->setAnchorPoint({0, 0.5f});
             accentLabel->setPositionY(row.height / 2);
             fitWidth(accentLabel, sendLeft - middle - 2 * gap);

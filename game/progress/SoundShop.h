@@ -33,7 +33,7 @@ bool canAfford();
 class SoundShopBuy;
 
 class SoundShop : public qe::Layer, public qe::TableViewDataSource, public qe::TableViewDelegate {
-public:
+  public:
     static SoundShop* create();
     static qe::Scene* scene();
     static SoundShop* getInstance();
@@ -64,8 +64,10 @@ public:
     SoundShopBuy* buyLayer = nullptr;
 };
 
-class SoundShopBuy : public qe::Layer, public qe::TableViewDataSource, public qe::TableViewDelegate {
-public:
+class SoundShopBuy : public qe::Layer,
+                     public qe::TableViewDataSource,
+                     public qe::TableViewDelegate {
+  public:
     static SoundShopBuy* create();
     static qe::Scene* scene();
     static SoundShopBuy* getInstance();
@@ -98,8 +100,10 @@ public:
     qe::Menu* rowMenu = nullptr;
 };
 
-class PurchasedSounds : public qe::Layer, public qe::TableViewDataSource, public qe::TableViewDelegate {
-public:
+class PurchasedSounds : public qe::Layer,
+                        public qe::TableViewDataSource,
+                        public qe::TableViewDelegate {
+  public:
     static PurchasedSounds* create();
     static qe::Scene* scene();
     static PurchasedSounds* getInstance();

@@ -64,16 +64,19 @@ bool KXShopMenu::init() {
     qe::Menu* menu = qe::Menu::create();
     menu->setPosition(0, 0);
     const std::string back = localized("UI/back.png");
-    if (auto* b = ui->nodeButtonItemSprite(back, back, "", scale, scale, 0, 0, [this](qe::Ref* s) { backScreen(s); })) {
+    if (auto* b = ui->nodeButtonItemSprite(back, back, "", scale, scale, 0, 0,
+                                           [this](qe::Ref* s) { backScreen(s); })) {
         const qe::Size sz = b->getContentSize();
         b->setPosition(o.x + sz.width * scale / 2, top() - sz.height * scale / 2);
         menu->addChild(b);
     }
     const char* video = "UI/vedio_btm.png";
-    if (auto* b = ui->nodeButtonItemSprite(video, video, "", scale, scale, 0, 0, [this](qe::Ref* s) { videoBtnClicked(s); })) {
+    if (auto* b = ui->nodeButtonItemSprite(video, video, "", scale, scale, 0, 0,
+                                           [this](qe::Ref* s) { videoBtnClicked(s); })) {
         const qe::Size sz = b->getContentSize();
         // Wholly on screen: half its height below the top.
-        b->setPosition(o.x + visible().width - sz.width * scale / 2, top() - 0.5f * sz.height * scale);
+        b->setPosition(o.x + visible().width - sz.width * scale / 2,
+                       top() - 0.5f * sz.height * scale);
         menu->addChild(b);
     }
     addChild(menu, 10);
@@ -85,8 +88,8 @@ void KXShopMenu::setBackground() {
     const qe::Vec2 mid = centre();
     KXResouceHelper* ui = KXResouceHelper::getSharedInstance();
     const char* overlay = "empty_overlay.png";
-    if (auto* blocker = ui->nodeButtonItemSprite(overlay, overlay, overlay, scale, scale, mid.x, mid.y,
-                                                 [this](qe::Ref* s) { doNothing(s); })) {
+    if (auto* blocker = ui->nodeButtonItemSprite(overlay, overlay, overlay, scale, scale, mid.x,
+                                                 mid.y, [this](qe::Ref* s) { doNothing(s); })) {
         qe::Menu* menu = qe::Menu::create(blocker);
         menu->setPosition(0, 0);
         addChild(menu);
@@ -98,7 +101,8 @@ void KXShopMenu::setBackground() {
         addChild(title, 2);
         // Just below the title, clear of its letters.
         if (qe::Sprite* star = ui->nodeSprite("UI/starSeparator.png", scale, scale, mid.x, 0)) {
-            star->setPositionY(title->getPositionY() - height / 2 - star->getContentSize().height * scale / 2);
+            star->setPositionY(title->getPositionY() - height / 2 -
+                               star->getContentSize().height * scale / 2);
             addChild(star, 2);
         }
     }
@@ -151,7 +155,8 @@ qe::TableViewCell* KXShopMenu::tableCellAtIndex(qe::TableView* table, ssize_t) {
         menu->setPosition(0, 0);
         cell->addChild(menu, 2);
     }
-    if (qe::Label* label = ui->nodeLabel(text, kBrown, kBold, 10, board.width / 2, board.height / 2)) {
+    if (qe::Label* label =
+            ui->nodeLabel(text, kBrown, kBold, 10, board.width / 2, board.height / 2)) {
         label->setHorizontalAlignment(qe::TextHAlignment::CENTER);
         fitWidth(label, 0.85f * board.width);
         cell->addChild(label, 1, kTextTag);

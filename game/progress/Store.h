@@ -5,7 +5,7 @@
 #include "engine/widgets/TableView.h"
 
 class KXShopMenu : public qe::Layer, public qe::TableViewDataSource, public qe::TableViewDelegate {
-public:
+  public:
     static KXShopMenu* create();
     static qe::Scene* scene();
     // The store built last (nullptr once it is gone).

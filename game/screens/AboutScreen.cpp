@@ -12,7 +12,6 @@
 
 using namespace screenkit;
 
-
 AboutUs* AboutUs::create() {
     return qe::createAutoreleased<AboutUs>();
 }
@@ -29,7 +28,8 @@ bool AboutUs::init() {
     auto* blocker = qe::EventListenerTouchOneByOne::create();
     blocker->setSwallowTouches(true);
     blocker->onTouchBegan = [](qe::Touch*, qe::Event*) { return true; };
-    qe::Director::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(blocker, this);
+    qe::Director::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(blocker,
+                                                                                            this);
     initSocialBoard();
     return true;
 }
@@ -78,8 +78,9 @@ void AboutUs::initSocialBoard() {
         {"UI/about_facebook_icon.png", &AboutUs::facebookClicked}};
     for (const auto& social : socials) {
         auto handler = social.second;
-        if (auto* b = ui->nodeButtonItemSprite(social.first, "", "", 1, 1, 0, 0,
-                                               [this, handler](qe::Ref* s) { (this->*handler)(s); }))
+        if (auto* b =
+                ui->nodeButtonItemSprite(social.first, "", "", 1, 1, 0, 0,
+                                         [this, handler](qe::Ref* s) { (this->*handler)(s); }))
             socialMenu->addChild(b);
     }
     socialMenu->alignItemsHorizontally(12);
@@ -90,12 +91,18 @@ void AboutUs::initSocialBoard() {
 std::string AboutUs::linkAddress(int link) {
     const DeploymentSettings& s = DeploymentSettings::get();
     switch (link) {
-        case kSnapchat: return s.makerSnapchatUrl;
-        case kInstagram: return s.makerInstagramUrl;
-        case kTwitter: return s.makerTwitterUrl;
-        case kFacebook: return s.makerFacebookUrl;
-        case kWebSite: return s.makerSiteUrl;
-        default: return {};
+        case kSnapchat:
+            return s.makerSnapchatUrl;
+        case kInstagram:
+            return s.makerInstagramUrl;
+        case kTwitter:
+            return s.makerTwitterUrl;
+        case kFacebook:
+            return s.makerFacebookUrl;
+        case kWebSite:
+            return s.makerSiteUrl;
+        default:
+            return {};
     }
 }
 

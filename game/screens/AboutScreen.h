@@ -9,7 +9,7 @@
 #include "engine/scene/Sprite.h"
 
 class AboutUs : public qe::Layer {
-public:
+  public:
     static AboutUs* create();
     static qe::Scene* scene();
     bool init() override;

@@ -76,8 +76,9 @@ bool GameRules::init() {
     addChild(scrollView, 30);
 
     const std::string videoPicture = localized("UI/show_video_tutorial.png");
-    if (auto* button = ui->nodeButtonItemSprite(videoPicture, videoPicture, videoPicture, 1, 1,
-                                                ps.width / 2, 0, [this](qe::Ref* s) { video(s); })) {
+    if (auto* button =
+            ui->nodeButtonItemSprite(videoPicture, videoPicture, videoPicture, 1, 1, ps.width / 2,
+                                     0, [this](qe::Ref* s) { video(s); })) {
         button->setPositionY(1.2f * button->getContentSize().height);
         qe::Menu* menu = qe::Menu::create(button);
         menu->setPosition(0, 0);

@@ -8,7 +8,7 @@
 #include "engine/widgets/ScrollView.h"
 
 class GameRules : public qe::Layer {
-public:
+  public:
     static GameRules* create();
     static qe::Scene* scene();
     bool init() override;

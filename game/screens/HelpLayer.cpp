@@ -4,11 +4,10 @@
 #include <functional>
 
 #include "engine/actions/Action.h"
+#include "game/core/KXGameplay.h"
 #include "game/progress/StatusBar.h"
 #include "game/screens/KXResouceHelper.h"
 #include "game/screens/ScreenKit.h"
-
-#include "game/core/KXGameplay.h"
 
 using namespace screenkit;
 
@@ -108,15 +107,16 @@ bool HelpLayer::init() {
     const Spot spots[] = {
         {"UI/Help-UI/exit.png", "UI/exit_btm.png", kExitPlace, &HelpLayer::backBtnInfo, kExitTip,
          "UI/Help-UI/close-popup.png"},
-        {"UI/Help-UI/setting.png", "UI/settings_btm.png", kSettingsPlace, &HelpLayer::settingBtnInfo,
-         kSettingsTip, "UI/Help-UI/setting-popup.png"},
-        {"UI/Help-UI/help.png", "UI/help_btm.png", kHelpPlace, &HelpLayer::helpBtnBack, -1, nullptr},
-        {"UI/Help-UI/chatting.png", "UI/msg_btm.png", kCheatPlace, &HelpLayer::sendMsgBtnInfo, kCheatTip,
-         "UI/Help-UI/cheat-popup.png"},
-        {"UI/Help-UI/hints.png", "UI/nextmove_btm.png", kHintPlace, &HelpLayer::cursorBtnInfo, kHintTip,
-         "UI/Help-UI/hint-popup.png"},
-        {"UI/Help-UI/sound.png", "UI/voice_btm.png", kVoicePlace, &HelpLayer::sendVoiceMsgBtnInfo, kVoiceTip,
-         "UI/Help-UI/voice-massage-popup.png"},
+        {"UI/Help-UI/setting.png", "UI/settings_btm.png", kSettingsPlace,
+         &HelpLayer::settingBtnInfo, kSettingsTip, "UI/Help-UI/setting-popup.png"},
+        {"UI/Help-UI/help.png", "UI/help_btm.png", kHelpPlace, &HelpLayer::helpBtnBack, -1,
+         nullptr},
+        {"UI/Help-UI/chatting.png", "UI/msg_btm.png", kCheatPlace, &HelpLayer::sendMsgBtnInfo,
+         kCheatTip, "UI/Help-UI/cheat-popup.png"},
+        {"UI/Help-UI/hints.png", "UI/nextmove_btm.png", kHintPlace, &HelpLayer::cursorBtnInfo,
+         kHintTip, "UI/Help-UI/hint-popup.png"},
+        {"UI/Help-UI/sound.png", "UI/voice_btm.png", kVoicePlace, &HelpLayer::sendVoiceMsgBtnInfo,
+         kVoiceTip, "UI/Help-UI/voice-massage-popup.png"},
     };
     hotSpots = qe::Menu::create();
     hotSpots->setPosition(0, 0);
@@ -130,8 +130,9 @@ bool HelpLayer::init() {
         // Over a control on show, the hot spot covers just that control.
         if (qe::Node* control = findByPicture(theMatch(), s.control)) {
             const qe::Size cs = control->getContentSize();
-            const float controlWidth =
-                qe::applyToRect(control->getNodeToWorldTransform(), qe::Rect(0, 0, cs.width, cs.height)).size.width;
+            const float controlWidth = qe::applyToRect(control->getNodeToWorldTransform(),
+                                                       qe::Rect(0, 0, cs.width, cs.height))
+                                           .size.width;
             if (controlWidth > 0 && item->getContentSize().width > 0)
                 item->setScale(std::min(scale, controlWidth / item->getContentSize().width));
         }
@@ -139,22 +140,26 @@ bool HelpLayer::init() {
         // Wholly on screen, even over a control that is not.
         const qe::Size spot{item->getContentSize().width * item->getScaleX(),
                             item->getContentSize().height * item->getScaleY()};
-        item->setPosition(std::clamp(at.x, left + spot.width / 2, std::max(left + spot.width / 2, right - spot.width / 2)),
-                          std::clamp(at.y, bottom + spot.height / 2,
-                                     std::max(bottom + spot.height / 2, topEdge - spot.height / 2)));
+        item->setPosition(
+            std::clamp(at.x, left + spot.width / 2,
+                       std::max(left + spot.width / 2, right - spot.width / 2)),
+            std::clamp(at.y, bottom + spot.height / 2,
+                       std::max(bottom + spot.height / 2, topEdge - spot.height / 2)));
         const qe::Vec2 place = item->getPosition();
         if (s.tip < 0) continue;
         qe::Sprite* tip = ui->nodeSprite(localized(s.tipPicture), scale, scale, 0, 0);
         if (!tip) continue;
         // Next to the hot spot, covering no other: above the bottom row, beside the side ones.
-        const qe::Size ts{tip->getContentSize().width * scale, tip->getContentSize().height * scale};
+        const qe::Size ts{tip->getContentSize().width * scale,
+                          tip->getContentSize().height * scale};
         tip->setAnchorPoint({0.03f, 0.5f});
         float tipLeft, y;
         if (place.y < bottom + vis.height / 3) {
             tipLeft = place.x - spot.width / 2;
             y = place.y + spot.height / 2 + ts.height / 2;
         } else {
-            tipLeft = place.x > (left + right) / 2 ? place.x - spot.width / 2 - ts.width : place.x + spot.width / 2;
+            tipLeft = place.x > (left + right) / 2 ? place.x - spot.width / 2 - ts.width
+                                                   : place.x + spot.width / 2;
             y = place.y;
         }
         tipLeft = std::clamp(tipLeft, left, std::max(left, right - ts.width));
@@ -170,18 +175,22 @@ bool HelpLayer::init() {
     if (KXGameplay* game = theMatch())
         if (game->statusBar && game->statusBar->barSprite)
             barAt = convertToNodeSpace(game->statusBar->barSprite->convertToWorldSpaceAR({}));
-    shadedStatusBar = ui->nodeSprite("UI/Help-UI/shaded_status_bar.png", scale, scale, barAt.x, barAt.y);
+    shadedStatusBar =
+        ui->nodeSprite("UI/Help-UI/shaded_status_bar.png", scale, scale, barAt.x, barAt.y);
     if (shadedStatusBar) {
         // Wholly on screen.
-        const qe::Size bs{shadedStatusBar->getContentSize().width * scale, shadedStatusBar->getContentSize().height * scale};
-        barAt = {std::clamp(barAt.x, left + bs.width / 2, std::max(left + bs.width / 2, right - bs.width / 2)),
-                 std::clamp(barAt.y, bottom + bs.height / 2, std::max(bottom + bs.height / 2, topEdge - bs.height / 2))};
+        const qe::Size bs{shadedStatusBar->getContentSize().width * scale,
+                          shadedStatusBar->getContentSize().height * scale};
+        barAt = {std::clamp(barAt.x, left + bs.width / 2,
+                            std::max(left + bs.width / 2, right - bs.width / 2)),
+                 std::clamp(barAt.y, bottom + bs.height / 2,
+                            std::max(bottom + bs.height / 2, topEdge - bs.height / 2))};
         shadedStatusBar->setPosition(barAt);
     }
     if (shadedStatusBar) addChild(shadedStatusBar, 1);
     auto statusSpot = [&](float widthFactor, void (HelpLayer::*handler)(qe::Ref*)) {
-        return ui->nodeButtonItemSprite("UI/profile_btm.png", "", "", widthFactor * scale, scale, 0, 0,
-                                        [this, handler](qe::Ref* r) { (this->*handler)(r); });
+        return ui->nodeButtonItemSprite("UI/profile_btm.png", "", "", widthFactor * scale, scale, 0,
+                                        0, [this, handler](qe::Ref* r) { (this->*handler)(r); });
     };
     qe::MenuItemSprite* barSpots[3] = {statusSpot(1, &HelpLayer::statusbarProfilePicClicked),
                                        statusSpot(2.2f, &HelpLayer::statusbarCoinClicked),
@@ -200,10 +209,12 @@ bool HelpLayer::init() {
     for (int i = 0; i < 3; ++i) {
         qe::Sprite* tip = ui->nodeSprite(localized(barTips[i].second), scale, scale, 0, 0);
         if (!tip) continue;
-        const qe::Size ts{tip->getContentSize().width * scale, tip->getContentSize().height * scale};
-        float tipLeft = barSpots[i] ? barAt.x + barSpots[i]->getPositionX() -
-                                          barSpots[i]->getContentSize().width * barSpots[i]->getScaleX() / 2
-                                    : barAt.x;
+        const qe::Size ts{tip->getContentSize().width * scale,
+                          tip->getContentSize().height * scale};
+        float tipLeft = barSpots[i]
+                            ? barAt.x + barSpots[i]->getPositionX() -
+                                  barSpots[i]->getContentSize().width * barSpots[i]->getScaleX() / 2
+                            : barAt.x;
         tipLeft = std::clamp(tipLeft, left, std::max(left, right - ts.width));
         tip->setAnchorPoint({0.03f, 0.5f});
         tip->setPosition(tipLeft + 0.03f * ts.width, barBottom - ts.height / 2 - 2 * scale);
@@ -266,8 +277,9 @@ void HelpLayer::statusbarXpClicked(qe::Ref*) {
 
 void HelpLayer::showAllButtons() {
     if (KXGameplay* game = theMatch())
-        for (qe::Node* n : {static_cast<qe::Node*>(game->topButtons), static_cast<qe::Node*>(game->playerButtons),
-                            static_cast<qe::Node*>(game->statusBar)})
+        for (qe::Node* n :
+             {static_cast<qe::Node*>(game->topButtons), static_cast<qe::Node*>(game->playerButtons),
+              static_cast<qe::Node*>(game->statusBar)})
             if (n) n->setVisible(true);
 }
 

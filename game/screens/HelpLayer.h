@@ -10,7 +10,7 @@
 #include "engine/scene/Sprite.h"
 
 class HelpLayer : public qe::Layer {
-public:
+  public:
     static HelpLayer* create();
     static qe::Scene* scene();
     // The help layer built last (nullptr once it is gone).
@@ -37,13 +37,23 @@ public:
 
     // The tips in the order of their hot spots: exit, settings, cheat, hint, voice, then the
     // status bar's photo, coins and experience.
-    enum Tip { kExitTip, kSettingsTip, kCheatTip, kHintTip, kVoiceTip, kProfileTip, kCoinsTip, kXpTip, kTipCount };
+    enum Tip {
+        kExitTip,
+        kSettingsTip,
+        kCheatTip,
+        kHintTip,
+        kVoiceTip,
+        kProfileTip,
+        kCoinsTip,
+        kXpTip,
+        kTipCount
+    };
     qe::Sprite* tips[kTipCount] = {};
     qe::Menu* hotSpots = nullptr;
     qe::Menu* statusBarSpots = nullptr;
     qe::Sprite* shadedStatusBar = nullptr;
 
-private:
+  private:
     void showTip(int tip);
     // Where a gameplay control with `picture` is, in this layer's space; `fallback` (a point of
     // the 480 x 320 table) when the match has no such control on show.

@@ -14,15 +14,15 @@
 #include "engine/storage/KeyValueStore.h"
 #include "game/core/KXSharedData.h"
 #include "game/online/KXWrapper.h"
-#include "game/progress/Leaderboard.h"
-#include "game/progress/Store.h"
-#include "game/screens/SettingScene.h"
 #include "game/online/ParseX_Android.h"
+#include "game/progress/Leaderboard.h"
 #include "game/progress/PlayerProfile.h"
 #include "game/progress/StatusBar.h"
+#include "game/progress/Store.h"
 #include "game/screens/KXResouceHelper.h"
 #include "game/screens/LanguageManager.h"
 #include "game/screens/SelectMode.h"
+#include "game/screens/SettingScene.h"
 
 #if __has_include("game/core/KXGameplay.h")
 #include "game/core/KXGameplay.h"

@@ -14,16 +14,17 @@ KXResouceHelper* KXResouceHelper::getSharedInstance() {
     return instance;
 }
 
-qe::Label* KXResouceHelper::nodeLabel(const std::string& text, const qe::Color3B& color, const std::string& fontFile,
-                                      float fontSize, float x, float y) {
+qe::Label* KXResouceHelper::nodeLabel(const std::string& text, const qe::Color3B& color,
+                                      const std::string& fontFile, float fontSize, float x,
+                                      float y) {
     qe::Label* label = nullptr;
     if (qe::KeyValueStore::getInstance().getBoolForKey("LANGUAGE")) {
         auto size = static_cast<float>(static_cast<double>(fontSize) * kArabicFontScale);
-        label = qe::Label::createWithSystemFont(text, fontFile, size, qe::Size(), qe::TextHAlignment::LEFT,
-                                                qe::TextVAlignment::TOP);
+        label = qe::Label::createWithSystemFont(text, fontFile, size, qe::Size(),
+                                                qe::TextHAlignment::LEFT, qe::TextVAlignment::TOP);
     } else {
-        label = qe::Label::createWithTTF(text, fontFile, fontSize, qe::Size(), qe::TextHAlignment::LEFT,
-                                         qe::TextVAlignment::TOP);
+        label = qe::Label::createWithTTF(text, fontFile, fontSize, qe::Size(),
+                                         qe::TextHAlignment::LEFT, qe::TextVAlignment::TOP);
     }
     if (!label) return nullptr;
     label->setPosition(x, y);
@@ -31,8 +32,9 @@ qe::Label* KXResouceHelper::nodeLabel(const std::string& text, const qe::Color3B
     return label;
 }
 
-qe::MenuItemImage* KXResouceHelper::nodeButton(const std::string& normalPicture, const std::string& pressedPicture,
-                                               float scaleX, float scaleY, float x, float y,
+qe::MenuItemImage* KXResouceHelper::nodeButton(const std::string& normalPicture,
+                                               const std::string& pressedPicture, float scaleX,
+                                               float scaleY, float x, float y,
                                                const qe::MenuCallback& callback) {
     qe::MenuItemImage* button = qe::MenuItemImage::create(normalPicture, pressedPicture, callback);
     if (!button) return nullptr;
@@ -44,8 +46,9 @@ qe::MenuItemImage* KXResouceHelper::nodeButton(const std::string& normalPicture,
 
 qe::MenuItemSprite* KXResouceHelper::nodeButtonItemSprite(const std::string& normalPicture,
                                                           const std::string& pressedPicture,
-                                                          const std::string& disabledPicture, float scaleX,
-                                                          float scaleY, float x, float y,
+                                                          const std::string& disabledPicture,
+                                                          float scaleX, float scaleY, float x,
+                                                          float y,
                                                           const qe::MenuCallback& callback) {
     qe::Sprite* normal = qe::Sprite::create(normalPicture);
     qe::Sprite* pressed = nullptr;
@@ -64,7 +67,8 @@ qe::MenuItemSprite* KXResouceHelper::nodeButtonItemSprite(const std::string& nor
     return button;
 }
 
-qe::Sprite* KXResouceHelper::nodeSprite(const std::string& picture, float scaleX, float scaleY, float x, float y) {
+qe::Sprite* KXResouceHelper::nodeSprite(const std::string& picture, float scaleX, float scaleY,
+                                        float x, float y) {
     qe::Sprite* sprite = qe::Sprite::create(picture);
     if (!sprite) return nullptr;
     sprite->setPosition(x, y);
@@ -73,19 +77,20 @@ qe::Sprite* KXResouceHelper::nodeSprite(const std::string& picture, float scaleX
     return sprite;
 }
 
-qe::Sprite* KXResouceHelper::nodeBackGround(const std::string& picture, float scaleX, float scaleY, float x,
-                                            float y) {
+qe::Sprite* KXResouceHelper::nodeBackGround(const std::string& picture, float scaleX, float scaleY,
+                                            float x, float y) {
     return nodeSprite(picture, scaleX, scaleY, x, y);
 }
 
-qe::Sequence* KXResouceHelper::nodeAnimation(qe::Sprite* sprite, const std::string& prefix, int first, int last,
-                                             float delay, bool stopCurrent) {
+qe::Sequence* KXResouceHelper::nodeAnimation(qe::Sprite* sprite, const std::string& prefix,
+                                             int first, int last, float delay, bool stopCurrent) {
     std::vector<qe::SpriteFrame*> frames;
     if (sprite) {
         const qe::Size& size = sprite->getContentSize();
         for (int64_t n = first; n <= last; ++n) {
             std::string name = prefix + std::to_string(n) + ".png";
-            if (qe::SpriteFrame* frame = qe::SpriteFrame::create(name, qe::Rect(0, 0, size.width, size.height)))
+            if (qe::SpriteFrame* frame =
+                    qe::SpriteFrame::create(name, qe::Rect(0, 0, size.width, size.height)))
                 frames.push_back(frame);
             else
                 qe::log("Animation frame %s is missing", name.c_str());

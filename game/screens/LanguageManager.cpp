@@ -67,29 +67,35 @@ bool LanguageManager::loadFromString(const std::string& json, const std::string&
     fresh->document.Parse(json.data(), json.size());
     if (fresh->document.HasParseError()) {
         texts_.reset();
-        qe::log("Language file \"%s\" is not valid JSON at offset %zu (%s); texts show their keys", source.c_str(),
-                fresh->document.GetErrorOffset(), rapidjson::GetParseError_En(fresh->document.GetParseError()));
+        qe::log("Language file \"%s\" is not valid JSON at offset %zu (%s); texts show their keys",
+                source.c_str(), fresh->document.GetErrorOffset(),
+                rapidjson::GetParseError_En(fresh->document.GetParseError()));
         return false;
     }
     if (!fresh->document.IsObject()) {
         texts_.reset();
-        qe::log("Language file \"%s\" does not hold a JSON object; texts show their keys", source.c_str());
+        qe::log("Language file \"%s\" does not hold a JSON object; texts show their keys",
+                source.c_str());
         return false;
     }
     texts_ = std::move(fresh);
     return true;
 }
 
-bool LanguageManager::hasTexts() const { return texts_ != nullptr; }
+bool LanguageManager::hasTexts() const {
+    return texts_ != nullptr;
+}
 
 std::string LanguageManager::getStringForKey(const std::string& key) {
     if (texts_) {
         const auto& document = texts_->document;
         for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it) {
             const auto& name = it->name;
-            if (name.GetStringLength() != key.size() || std::memcmp(name.GetString(), key.data(), key.size()) != 0)
+            if (name.GetStringLength() != key.size() ||
+                std::memcmp(name.GetString(), key.data(), key.size()) != 0)
                 continue;
-            if (it->value.IsString()) return std::string(it->value.GetString(), it->value.GetStringLength());
+            if (it->value.IsString())
+                return std::string(it->value.GetString(), it->value.GetStringLength());
             break;  // the first member of that name holds no text
         }
     }

@@ -8,7 +8,7 @@
 #include <string>
 
 class LanguageManager {
-public:
+  public:
     static constexpr const char* kEnglishFile = "res/en.json";
     static constexpr const char* kArabicFile = "res/ar.json";
 
@@ -37,7 +37,7 @@ public:
     const std::string& getLanguageFile() const { return source_; }
     bool hasTexts() const;
 
-private:
+  private:
     struct Texts;
     std::unique_ptr<Texts> texts_;
     std::string source_;

@@ -61,7 +61,8 @@ bool Referrer::init() {
     addChild(panel, 101);
     const qe::Size ps = panel->getContentSize();
 
-    titleLabel = ui->nodeLabel(localized(kInvite), kTitleColour, kBold, 13, ps.width / 2, 0.72f * ps.height);
+    titleLabel =
+        ui->nodeLabel(localized(kInvite), kTitleColour, kBold, 13, ps.width / 2, 0.72f * ps.height);
     if (titleLabel) {
         titleLabel->setHorizontalAlignment(qe::TextHAlignment::CENTER);
         panel->addChild(titleLabel, 2);

@@ -11,7 +11,7 @@
 #include "engine/widgets/EditBox.h"
 
 class Referrer : public qe::Layer, public qe::EditBoxDelegate {
-public:
+  public:
     static Referrer* create();
     static qe::Scene* scene();
     // The referrer screen built last (nullptr once it is gone).
@@ -41,7 +41,7 @@ public:
     // The code as the keyboard's done key delivered it.
     std::string code;
 
-private:
+  private:
     // The panel moves up while the keyboard is open, and back down when it closes.
     bool panelRaised_ = false;
 };

@@ -57,7 +57,8 @@ inline void click(const char* sound = kButton2) {
 inline void fitWidth(qe::Label* label, float maxWidth) {
     if (!label || maxWidth <= 0) return;
     for (int i = 0; i < 8 && label->getContentSize().width > maxWidth; ++i)
-        label->setFontSize(label->getFontSize() * std::max(0.5f, maxWidth / label->getContentSize().width));
+        label->setFontSize(label->getFontSize() *
+                           std::max(0.5f, maxWidth / label->getContentSize().width));
 }
 
 // Removes `node` from its parent while keeping it alive to the end of the frame, so that a

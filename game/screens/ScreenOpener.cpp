@@ -20,7 +20,8 @@ namespace {
 qe::Node* host() {
     qe::Scene* scene = qe::Director::getInstance().getRunningScene();
     if (!scene) return nullptr;
-    return scene->getChildren().empty() ? static_cast<qe::Node*>(scene) : scene->getChildren().front();
+    return scene->getChildren().empty() ? static_cast<qe::Node*>(scene)
+                                        : scene->getChildren().front();
 }
 
 template <class T>
@@ -45,9 +46,9 @@ qe::Node* settingsWith(void (SettingScene::*handler)(qe::Ref*), qe::Node* parent
 }  // namespace
 
 const std::vector<std::string>& secondaryScreenNames() {
-    static const std::vector<std::string> names = {"settings",    "rules",       "about", "referrer",
-                                                   "help",        "achievements", "leaderboard",
-                                                   "store",       "soundshop",   "purchased"};
+    static const std::vector<std::string> names = {
+        "settings",     "rules",       "about", "referrer",  "help",
+        "achievements", "leaderboard", "store", "soundshop", "purchased"};
     return names;
 }
 
@@ -68,26 +69,29 @@ qe::Node* openSecondaryScreen(const std::string& name) {
 }
 
 void registerScreenAutomation(qe::AutomationDriver& driver) {
-    driver.registerCommand("debug.open", [](const rapidjson::Value& cmd, qe::JsonWriter& out, std::string& error) {
-        std::string name;
-        if (!qe::jsonString(cmd, "screen", name)) {
-            error = "debug.open needs \"screen\": one of settings, rules, about, referrer, help, achievements, "
+    driver.registerCommand(
+        "debug.open", [](const rapidjson::Value& cmd, qe::JsonWriter& out, std::string& error) {
+            std::string name;
+            if (!qe::jsonString(cmd, "screen", name)) {
+                error =
+                    "debug.open needs \"screen\": one of settings, rules, about, referrer, help, "
+                    "achievements, "
                     "leaderboard, store, soundshop, purchased";
-            return false;
-        }
-        const auto& names = secondaryScreenNames();
-        if (std::find(names.begin(), names.end(), name) == names.end()) {
-            error = "no screen called \"" + name + "\"";
-            return false;
-        }
-        qe::Node* opened = openSecondaryScreen(name);
-        if (!opened) {
-            error = "no scene is running to open \"" + name + "\" on";
-            return false;
-        }
-        const std::string cls = opened->getClassName();
-        out.Key("class");
-        out.String(cls.c_str(), static_cast<rapidjson::SizeType>(cls.size()));
-        return true;
-    });
+                return false;
+            }
+            const auto& names = secondaryScreenNames();
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                error = "no screen called \"" + name + "\"";
+                return false;
+            }
+            qe::Node* opened = openSecondaryScreen(name);
+            if (!opened) {
+                error = "no scene is running to open \"" + name + "\" on";
+                return false;
+            }
+            const std::string cls = opened->getClassName();
+            out.Key("class");
+            out.String(cls.c_str(), static_cast<rapidjson::SizeType>(cls.size()));
+            return true;
+        });
 }

@@ -98,7 +98,8 @@ bool SettingScene::init() {
         // for the about screen's longer title beside the back button.
         const float titleWidth = titleLabel ? titleLabel->getContentSize().width : 0;
         float iconX = mid.x + 0.4f * titleWidth;
-        if (qe::Label* about = ui->nodeLabel(localized("Design and development"), kGold, kBold, 16, 0, 0)) {
+        if (qe::Label* about =
+                ui->nodeLabel(localized("Design and development"), kGold, kBold, 16, 0, 0)) {
             const float backRight = backButton ? backButton->getBoundingBox().getMaxX() : o.x;
             iconX = std::max(iconX, backRight + 4 + 1.15f * about->getContentSize().width);
         }
@@ -116,7 +117,8 @@ bool SettingScene::init() {
 
 void SettingScene::placeTitle(float factor) {
     if (!titleLabel) return;
-    const qe::Vec2 at = settingsIcon ? settingsIcon->getPosition() : qe::Vec2{centre().x, top() - 20};
+    const qe::Vec2 at =
+        settingsIcon ? settingsIcon->getPosition() : qe::Vec2{centre().x, top() - 20};
     titleLabel->setPosition(at.x - factor * titleLabel->getContentSize().width, at.y);
 }
 
@@ -169,7 +171,8 @@ void SettingScene::buildBoard() {
 
     // Row texts, anchored on the side they start from.
     auto rowLabel = [&](const char* key, float size, float row) -> qe::Label* {
-        qe::Label* l = ui->nodeLabel(localized(key), kGold, kBold, size, x(rtl ? kLabelXArabic : kLabelX), row * h);
+        qe::Label* l = ui->nodeLabel(localized(key), kGold, kBold, size,
+                                     x(rtl ? kLabelXArabic : kLabelX), row * h);
         if (!l) return nullptr;
         l->setAnchorPoint({rtl ? 1.f : 0.f, 0.5f});
         board->addChild(l, 1);
@@ -186,16 +189,19 @@ void SettingScene::buildBoard() {
     auto button = [&](const char* key, float bx, float by,
                       void (SettingScene::*handler)(qe::Ref*)) -> qe::MenuItem* {
         const std::string picture = localized(key);
-        qe::MenuItemSprite* b = ui->nodeButtonItemSprite(
-            picture, picture, "", 1, 1, bx * w, by * h,
-            [this, handler](qe::Ref* s) { (this->*handler)(s); });
+        qe::MenuItemSprite* b =
+            ui->nodeButtonItemSprite(picture, picture, "", 1, 1, bx * w, by * h,
+                                     [this, handler](qe::Ref* s) { (this->*handler)(s); });
         if (b) buttons->addChild(b);
         return b;
     };
-    gameRulesButton = button("UI/game-rules.png", 0.27f, kUpperButtons, &SettingScene::gameRulesBtnClicked);
+    gameRulesButton =
+        button("UI/game-rules.png", 0.27f, kUpperButtons, &SettingScene::gameRulesBtnClicked);
     shareButton = button("UI/share.png", 0.73f, kUpperButtons, &SettingScene::shareBtnClicked);
-    aboutButton = button("UI/feedback.png", 0.27f, kLowerButtons, &SettingScene::feedbackBtnClicked);
-    referrerButton = button("UI/referrer.png", 0.73f, kLowerButtons, &SettingScene::referrerBtnClicked);
+    aboutButton =
+        button("UI/feedback.png", 0.27f, kLowerButtons, &SettingScene::feedbackBtnClicked);
+    referrerButton =
+        button("UI/referrer.png", 0.73f, kLowerButtons, &SettingScene::referrerBtnClicked);
     board->addChild(buttons, 1);
 
     // The volume slider between the mute and sound icons.
@@ -216,7 +222,8 @@ void SettingScene::buildBoard() {
         const float half = soundSettings->getContentSize().width / 2 +
                            (thumb ? thumb->getContentSize().width / 2 : 0);
         const qe::Vec2 at = soundSettings->getPosition();
-        for (auto [picture, side] : {std::pair{"UI/sound.png", 1.f}, std::pair{"UI/mute.png", -1.f}}) {
+        for (auto [picture, side] :
+             {std::pair{"UI/sound.png", 1.f}, std::pair{"UI/mute.png", -1.f}}) {
             qe::Sprite* icon = ui->nodeSprite(picture, 1, 1, 0, at.y);
             if (!icon) continue;
             icon->setPositionX(at.x + side * (half + 0.55f * icon->getContentSize().width));
@@ -224,9 +231,11 @@ void SettingScene::buildBoard() {
         }
     }
 
-    effectsSwitch = makeSwitch(kEffectsSwitchTag, store.getBoolForKey("SOUND_EFFECTS"), "Off", "ON", 10);
+    effectsSwitch =
+        makeSwitch(kEffectsSwitchTag, store.getBoolForKey("SOUND_EFFECTS"), "Off", "ON", 10);
     musicSwitch = makeSwitch(kMusicSwitchTag, store.getBoolForKey("BG_MUSIC"), "Off", "ON", 10);
-    languageSwitch = makeSwitch(kLanguageSwitchTag, store.getBoolForKey("LANGUAGE"), "English", "Arabic", 13);
+    languageSwitch =
+        makeSwitch(kLanguageSwitchTag, store.getBoolForKey("LANGUAGE"), "English", "Arabic", 13);
     const std::pair<qe::ControlSwitch*, float> rows[] = {
         {effectsSwitch, kEffectsRow}, {musicSwitch, kMusicRow}, {languageSwitch, kLanguageRow}};
     for (auto [sw, row] : rows) {
@@ -238,11 +247,13 @@ void SettingScene::buildBoard() {
     for (const SideLabels& side : sideLabels_) {
         const qe::Rect box = side.control->getBoundingBox();
         constexpr float gap = 4;
-        if (qe::Label* l = ui->nodeLabel(localized(side.left), kGold, kBold, side.size, box.getMinX() - gap, box.getMidY())) {
+        if (qe::Label* l = ui->nodeLabel(localized(side.left), kGold, kBold, side.size,
+                                         box.getMinX() - gap, box.getMidY())) {
             l->setAnchorPoint({1, 0.5f});
             board->addChild(l, 2);
         }
-        if (qe::Label* l = ui->nodeLabel(localized(side.right), kGold, kBold, side.size, box.getMaxX() + gap, box.getMidY())) {
+        if (qe::Label* l = ui->nodeLabel(localized(side.right), kGold, kBold, side.size,
+                                         box.getMaxX() + gap, box.getMidY())) {
             l->setAnchorPoint({0, 0.5f});
             board->addChild(l, 2);
         }

@@ -17,7 +17,7 @@ class ControlSwitch;
 }  // namespace qe
 
 class SettingScene : public qe::Layer {
-public:
+  public:
     static SettingScene* create();
     static qe::Scene* scene();
     // The settings layer built last (nullptr once it is gone).
@@ -60,7 +60,7 @@ public:
     qe::MenuItem* aboutButton = nullptr;
     qe::MenuItem* referrerButton = nullptr;
 
-private:
+  private:
     void buildBoard();
     qe::ControlSwitch* makeSwitch(int tag, bool on, const char* offText, const char* onText,
                                   float textSize);

@@ -12,23 +12,32 @@ namespace {
 constexpr size_t kMaxRecordedCalls = 10000;
 
 void writeArg(qe::JsonWriter& w, const std::string& type, const jvalue& v) {
-    if (type == "I") w.Int(v.i);
-    else if (type == "Z") w.Bool(v.z != JNI_FALSE);
-    else if (type == "F") w.Double(v.f);
-    else if (type == "D") w.Double(v.d);
-    else if (type == "J") w.Int64(v.j);
+    if (type == "I")
+        w.Int(v.i);
+    else if (type == "Z")
+        w.Bool(v.z != JNI_FALSE);
+    else if (type == "F")
+        w.Double(v.f);
+    else if (type == "D")
+        w.Double(v.d);
+    else if (type == "J")
+        w.Int64(v.j);
     else if (type == "Ljava/lang/String;") {
         auto* s = dynamic_cast<jstring>(v.l);
-        if (s) w.String(s->utf8.c_str(), static_cast<rapidjson::SizeType>(s->utf8.size()));
-        else w.Null();
+        if (s)
+            w.String(s->utf8.c_str(), static_cast<rapidjson::SizeType>(s->utf8.size()));
+        else
+            w.Null();
     } else if (type == "[Ljava/lang/String;") {
         auto* a = dynamic_cast<jobjectArray>(v.l);
         w.StartArray();
         if (a)
             for (auto& e : a->items) {
                 auto* s = dynamic_cast<_jstring*>(e.get());
-                if (s) w.String(s->utf8.c_str());
-                else w.Null();
+                if (s)
+                    w.String(s->utf8.c_str());
+                else
+                    w.Null();
             }
         w.EndArray();
     } else if (type == "[I") {
@@ -48,9 +57,12 @@ jvalue answerFor(JNIEnv* env, const std::string& returns, const std::string& jso
     rapidjson::Document d;
     if (!json.empty()) d.Parse(json.c_str());
     bool have = !json.empty() && !d.HasParseError();
-    if (returns == "Z") r.z = have && d.IsBool() && d.GetBool() ? JNI_TRUE : JNI_FALSE;
-    else if (returns == "I") r.i = have && d.IsInt() ? d.GetInt() : 0;
-    else if (returns == "F") r.f = have && d.IsNumber() ? static_cast<float>(d.GetDouble()) : 0.f;
+    if (returns == "Z")
+        r.z = have && d.IsBool() && d.GetBool() ? JNI_TRUE : JNI_FALSE;
+    else if (returns == "I")
+        r.i = have && d.IsInt() ? d.GetInt() : 0;
+    else if (returns == "F")
+        r.f = have && d.IsNumber() ? static_cast<float>(d.GetDouble()) : 0.f;
     else if (returns == "Ljava/lang/String;")
         r.l = env->NewStringUTF(have && d.IsString() ? d.GetString() : "");
     else if (returns == "[Ljava/lang/String;") {
@@ -77,36 +89,44 @@ ScriptedJava& ScriptedJava::getInstance() {
 
 void ScriptedJava::install() {
     qe::jni::JavaVM::getInstance().setResolver(
-        [this](const std::string& cls, const std::string& name, const std::string& sig) -> qe::jni::StaticMethod {
+        [this](const std::string& cls, const std::string& name,
+               const std::string& sig) -> qe::jni::StaticMethod {
             if (missing_.count({cls, name})) return nullptr;
             return [this, cls, name, sig](JNIEnv* env, const std::vector<jvalue>& args) -> jvalue {
                 qe::jni::MethodSignature ms = qe::jni::parseSignature(sig);
                 rapidjson::StringBuffer buf;
                 qe::JsonWriter w(buf);
                 w.StartArray();
-                for (size_t i = 0; i < args.size() && i < ms.params.size(); ++i) writeArg(w, ms.params[i], args[i]);
+                for (size_t i = 0; i < args.size() && i < ms.params.size(); ++i)
+                    writeArg(w, ms.params[i], args[i]);
                 w.EndArray();
                 if (calls_.size() >= kMaxRecordedCalls) calls_.erase(calls_.begin());
                 calls_.push_back({cls, name, sig, std::string(buf.GetString(), buf.GetSize())});
                 auto it = answers_.find({cls, name});
-                return answerFor(env, ms.returns, it == answers_.end() ? std::string() : it->second);
+                return answerFor(env, ms.returns,
+                                 it == answers_.end() ? std::string() : it->second);
             };
         });
 }
 
 void ScriptedJava::setMissing(const std::string& cls, const std::string& method, bool missing) {
-    if (missing) missing_.insert({cls, method});
-    else missing_.erase({cls, method});
+    if (missing)
+        missing_.insert({cls, method});
+    else
+        missing_.erase({cls, method});
 }
 
-void ScriptedJava::setAnswer(const std::string& cls, const std::string& method, const std::string& json) {
+void ScriptedJava::setAnswer(const std::string& cls, const std::string& method,
+                             const std::string& json) {
     answers_[{cls, method}] = json;
 }
 
-std::vector<RecordedCall> ScriptedJava::drainCalls() { return std::exchange(calls_, {}); }
+std::vector<RecordedCall> ScriptedJava::drainCalls() {
+    return std::exchange(calls_, {});
+}
 
-bool ScriptedJava::invokeCallback(const std::string& name, const rapidjson::Value& args, std::string& error,
-                                  qe::JsonWriter* result) {
+bool ScriptedJava::invokeCallback(const std::string& name, const rapidjson::Value& args,
+                                  std::string& error, qe::JsonWriter* result) {
     const NativeDeclaration* decl = findNativeDeclaration(name);
     if (!decl) {
         error = "no native callback named \"" + name + "\" is declared";
@@ -119,14 +139,16 @@ bool ScriptedJava::invokeCallback(const std::string& name, const rapidjson::Valu
     }
     qe::jni::MethodSignature sig = qe::jni::parseSignature(decl->signature);
     if (!args.IsArray() || args.Size() != sig.params.size()) {
-        error = name + " takes " + std::to_string(sig.params.size()) + " argument(s) " + decl->signature;
+        error = name + " takes " + std::to_string(sig.params.size()) + " argument(s) " +
+                decl->signature;
         return false;
     }
     // Check every argument before anything is made.
     for (rapidjson::SizeType i = 0; i < args.Size(); ++i) {
         const auto& a = args[i];
         const std::string& t = sig.params[i];
-        bool fits = (t == "I" && a.IsInt()) || (t == "Z" && a.IsBool()) || (t == "Ljava/lang/String;" && a.IsString());
+        bool fits = (t == "I" && a.IsInt()) || (t == "Z" && a.IsBool()) ||
+                    (t == "Ljava/lang/String;" && a.IsString());
         if (t == "[Ljava/lang/String;" || t == "[I") {
             fits = a.IsArray();
             for (rapidjson::SizeType k = 0; fits && k < a.Size(); ++k)
@@ -134,8 +156,11 @@ bool ScriptedJava::invokeCallback(const std::string& name, const rapidjson::Valu
         }
         if (!fits) {
             error = "argument " + std::to_string(i) + " of " + name + " must be " +
-                    (t == "I" ? "an integer" : t == "Z" ? "a boolean" : t == "[I" ? "an array of integers"
-                     : t == "[Ljava/lang/String;" ? "an array of strings" : "a string");
+                    (t == "I"                     ? "an integer"
+                     : t == "Z"                   ? "a boolean"
+                     : t == "[I"                  ? "an array of integers"
+                     : t == "[Ljava/lang/String;" ? "an array of strings"
+                                                  : "a string");
             return false;
         }
     }
@@ -183,38 +208,43 @@ bool ScriptedJava::invokeCallback(const std::string& name, const rapidjson::Valu
             result->Int(static_cast<jint>(ret));
         } else if (sig.returns == "Ljava/lang/String;") {
             auto* str = dynamic_cast<jstring>(reinterpret_cast<jobject>(ret));
-            if (str) result->String(str->utf8.c_str());
-            else result->Null();
+            if (str)
+                result->String(str->utf8.c_str());
+            else
+                result->Null();
         } else {
             result->Null();
         }
     }
-    if (sig.returns == "Ljava/lang/String;" && ret) env->DeleteLocalRef(reinterpret_cast<jobject>(ret));
+    if (sig.returns == "Ljava/lang/String;" && ret)
+        env->DeleteLocalRef(reinterpret_cast<jobject>(ret));
     env->DeleteLocalRef(cls);
     for (jobject o : refs) env->DeleteLocalRef(o);
     return true;
 }
 
 void ScriptedJava::registerAutomation(qe::AutomationDriver& driver) {
-    driver.registerCommand("java.calls", [this](const rapidjson::Value&, qe::JsonWriter& w, std::string&) {
-        w.Key("calls");
-        w.StartArray();
-        for (auto& c : drainCalls()) {
-            w.StartObject();
-            w.Key("class");
-            w.String(c.cls.c_str());
-            w.Key("method");
-            w.String(c.method.c_str());
-            w.Key("signature");
-            w.String(c.signature.c_str());
-            w.Key("args");
-            w.RawValue(c.argsJson.c_str(), c.argsJson.size(), rapidjson::kArrayType);
-            w.EndObject();
-        }
-        w.EndArray();
-        return true;
-    });
-    driver.registerCommand("java.answer", [this](const rapidjson::Value& c, qe::JsonWriter&, std::string& err) {
+    driver.registerCommand(
+        "java.calls", [this](const rapidjson::Value&, qe::JsonWriter& w, std::string&) {
+            w.Key("calls");
+            w.StartArray();
+            for (auto& c : drainCalls()) {
+                w.StartObject();
+                w.Key("class");
+                w.String(c.cls.c_str());
+                w.Key("method");
+                w.String(c.method.c_str());
+                w.Key("signature");
+                w.String(c.signature.c_str());
+                w.Key("args");
+                w.RawValue(c.argsJson.c_str(), c.argsJson.size(), rapidjson::kArrayType);
+                w.EndObject();
+            }
+            w.EndArray();
+            return true;
+        });
+    driver.registerCommand("java.answer", [this](const rapidjson::Value& c, qe::JsonWriter&,
+                                                 std::string& err) {
         std::string cls, method;
         if (!qe::jsonString(c, "class", cls) || !qe::jsonString(c, "method", method)) {
             err = "java.answer needs \"class\", \"method\" and \"value\" (or \"missing\": true)";
@@ -236,16 +266,17 @@ void ScriptedJava::registerAutomation(qe::AutomationDriver& driver) {
         setAnswer(cls, method, std::string(buf.GetString(), buf.GetSize()));
         return true;
     });
-    driver.registerCommand("java.callback", [](const rapidjson::Value& c, qe::JsonWriter& w, std::string& err) {
-        std::string name;
-        if (!qe::jsonString(c, "name", name)) {
-            err = "java.callback needs \"name\" and \"args\"";
-            return false;
-        }
-        auto a = c.FindMember("args");
-        rapidjson::Value empty(rapidjson::kArrayType);
-        return invokeCallback(name, a == c.MemberEnd() ? empty : a->value, err, &w);
-    });
+    driver.registerCommand(
+        "java.callback", [](const rapidjson::Value& c, qe::JsonWriter& w, std::string& err) {
+            std::string name;
+            if (!qe::jsonString(c, "name", name)) {
+                err = "java.callback needs \"name\" and \"args\"";
+                return false;
+            }
+            auto a = c.FindMember("args");
+            rapidjson::Value empty(rapidjson::kArrayType);
+            return invokeCallback(name, a == c.MemberEnd() ? empty : a->value, err, &w);
+        });
 }
 
 }  // namespace services

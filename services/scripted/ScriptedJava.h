@@ -18,7 +18,7 @@ struct RecordedCall {
 };
 
 class ScriptedJava {
-public:
+  public:
     static ScriptedJava& getInstance();
     // Becomes the Java side of the process.
     void install();
@@ -34,10 +34,10 @@ public:
 
     // Calls an exported native callback as the Java side would, with JSON arguments checked
     // against its declared Java signature; a returned value is written as "result".
-    static bool invokeCallback(const std::string& name, const rapidjson::Value& args, std::string& error,
-                               qe::JsonWriter* result = nullptr);
+    static bool invokeCallback(const std::string& name, const rapidjson::Value& args,
+                               std::string& error, qe::JsonWriter* result = nullptr);
 
-private:
+  private:
     std::set<std::pair<std::string, std::string>> missing_;
     std::map<std::pair<std::string, std::string>, std::string> answers_;
     std::vector<RecordedCall> calls_;

@@ -27,8 +27,9 @@ TEST(LaunchTest, FirstLaunchWritesTheDefaults) {
     EXPECT_DOUBLE_EQ(kv(g, "0")["value"].GetDouble(), 1.0);
     EXPECT_STREQ(kv(g, "MODE_SELECTED")["value"].GetString(), "ZOOM_PINCH");
     EXPECT_EQ(kv(g, "versionUpdate")["value"].GetInt(), 1);
-    for (const char* key : {"coins", "highScore", "Win", "Lose", "xp", "TWENTY_ONLINE_MATCHES", "FIFTY_EXP_POINTS",
-                            "TEN_SEQ_MATCH_VS_COMP", "TEN_SEQ_MATCH_VS_OPO", "TWENTY_OFFLINE_MATCHES"}) {
+    for (const char* key :
+         {"coins", "highScore", "Win", "Lose", "xp", "TWENTY_ONLINE_MATCHES", "FIFTY_EXP_POINTS",
+          "TEN_SEQ_MATCH_VS_COMP", "TEN_SEQ_MATCH_VS_OPO", "TWENTY_OFFLINE_MATCHES"}) {
         auto r = kv(g, key);
         ASSERT_TRUE(r["value"].IsInt()) << key;
         EXPECT_EQ(r["value"].GetInt(), 0) << key;
@@ -52,7 +53,10 @@ TEST(LaunchTest, ZoomIsResetOnceAndScoreComesFromHighScore) {
         auto shared = g.send(R"({"cmd":"shared"})");
         EXPECT_STREQ(shared["zoomType"].GetString(), "ZOOM_PINCH");
         EXPECT_EQ(shared["score"].GetInt(), 40);
-        EXPECT_TRUE(g.send(R"({"cmd":"kvset","key":"MODE_SELECTED","value":"ZoomTwo","type":"string"})")["ok"].GetBool());
+        EXPECT_TRUE(
+            g.send(
+                 R"({"cmd":"kvset","key":"MODE_SELECTED","value":"ZoomTwo","type":"string"})")["ok"]
+                .GetBool());
         EXPECT_EQ(g.finish(), 0);
     }
     GameProcess again({"--data-dir", dir});
@@ -69,8 +73,9 @@ TEST(LaunchTest, ScreenSizesPickTheirBands) {
         double scale;
     };
     const Case cases[] = {
-        {"1136x640", "Iphone6+", 5.0 / 6}, {"1320x800", "Iphone4S", 0.9375}, {"896x640", "IpadAir", 1.0},
-        {"1440x800", "Iphone6+", 5.0 / 6}, {"1200x1000", "IpadAir", 1.0},    {"1024x768", "IpadAir", 1.0},
+        {"1136x640", "Iphone6+", 5.0 / 6},  {"1320x800", "Iphone4S", 0.9375},
+        {"896x640", "IpadAir", 1.0},        {"1440x800", "Iphone6+", 5.0 / 6},
+        {"1200x1000", "IpadAir", 1.0},      {"1024x768", "IpadAir", 1.0},
         {"2160x1080", "Iphone6+", 5.0 / 6},  // outside every band: the nearest one
     };
     std::string dir = freshDataDir("bands");

@@ -9,10 +9,19 @@ TEST(ProtocolTest, BadLinesGetClearErrorsAndTheSessionGoesOn) {
     std::string dir = freshDataDir("protocol");
     GameProcess g({"--data-dir", dir, "--seed", "3"});
     const char* bad[] = {
-        "not json", "[1,2]", R"({"nocmd":1})", R"({"cmd":"fly"})", R"({"cmd":"advance"})",
-        R"({"cmd":"advance","seconds":-1})", R"({"cmd":"tap"})", R"({"cmd":"tap","picture":"nothing.png"})",
-        R"({"cmd":"touch","phase":"moved","id":4,"x":1,"y":1})", R"({"cmd":"kvset","key":"a","value":"x","type":"int"})",
-        R"({"cmd":"key","key":"home"})", R"({"cmd":"match"})", R"({"cmd":"screenshot","path":"/tmp/x.png"})",
+        "not json",
+        "[1,2]",
+        R"({"nocmd":1})",
+        R"({"cmd":"fly"})",
+        R"({"cmd":"advance"})",
+        R"({"cmd":"advance","seconds":-1})",
+        R"({"cmd":"tap"})",
+        R"({"cmd":"tap","picture":"nothing.png"})",
+        R"({"cmd":"touch","phase":"moved","id":4,"x":1,"y":1})",
+        R"({"cmd":"kvset","key":"a","value":"x","type":"int"})",
+        R"({"cmd":"key","key":"home"})",
+        R"({"cmd":"match"})",
+        R"({"cmd":"screenshot","path":"/tmp/x.png"})",
         R"({"cmd":"java.callback","name":"Java_com_vessik_Nothing_here","args":[]})",
     };
     for (const char* line : bad) {
@@ -50,7 +59,11 @@ TEST(ProtocolTest, JavaCallsAreRecordedAndAnswersScripted) {
         }
     EXPECT_TRUE(sawAuth);
     EXPECT_EQ(g.send(R"({"cmd":"java.calls"})")["calls"].Size(), 0u);
-    EXPECT_TRUE(g.send(R"({"cmd":"java.answer","class":"com/vessik/ParseX","method":"getPlayerID","value":"p-1"})")["ok"].GetBool());
+    EXPECT_TRUE(
+        g.send(
+             R"({"cmd":"java.answer","class":"com/vessik/ParseX","method":"getPlayerID","value":"p-1"})")
+            ["ok"]
+                .GetBool());
     g.finish();
     std::filesystem::remove_all(dir);
 }

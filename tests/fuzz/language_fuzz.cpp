@@ -14,7 +14,8 @@
 namespace {
 
 [[noreturn]] void fail(const char* what, const std::string& key) {
-    std::fprintf(stderr, "language lookup broke its contract: %s (key of %zu bytes)\n", what, key.size());
+    std::fprintf(stderr, "language lookup broke its contract: %s (key of %zu bytes)\n", what,
+                 key.size());
     std::abort();
 }
 
@@ -43,13 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rapidjson::Document doc;
     doc.Parse(text.data(), text.size());
     const bool valid = !doc.HasParseError() && doc.IsObject();
-    if (valid != loaded) fail("accepted a file that is not a JSON object, or refused one that is", text);
+    if (valid != loaded)
+        fail("accepted a file that is not a JSON object, or refused one that is", text);
 
-    std::vector<std::string> keys = {"", "Settings", "Background Music ", text, text.substr(0, size / 2)};
+    std::vector<std::string> keys = {"", "Settings", "Background Music ", text,
+                                     text.substr(0, size / 2)};
     if (valid) {
         size_t taken = 0;
         const rapidjson::Document& members = doc;
-        for (auto it = members.MemberBegin(); it != members.MemberEnd() && taken < 64; ++it, ++taken)
+        for (auto it = members.MemberBegin(); it != members.MemberEnd() && taken < 64;
+             ++it, ++taken)
             keys.emplace_back(it->name.GetString(), it->name.GetStringLength());
     }
     for (const std::string& key : keys) {

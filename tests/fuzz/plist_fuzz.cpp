@@ -26,12 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string written = qe::writePlistDict(first.map);
     const qe::PlistResult second = qe::parsePlistDict(written);
-    if (!second.error.empty()) fail("cannot read what the writer wrote", second.error + "\n" + written);
+    if (!second.error.empty())
+        fail("cannot read what the writer wrote", second.error + "\n" + written);
 
     // Text the reader normalizes (line ends, blank strings) settles after one round trip.
     const std::string rewritten = qe::writePlistDict(second.map);
     const qe::PlistResult third = qe::parsePlistDict(rewritten);
     if (!third.error.empty()) fail("cannot read the second round trip", third.error);
-    if (qe::writePlistDict(third.map) != rewritten) fail("second round trip changed the list", rewritten);
+    if (qe::writePlistDict(third.map) != rewritten)
+        fail("second round trip changed the list", rewritten);
     return 0;
 }

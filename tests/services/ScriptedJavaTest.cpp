@@ -1,10 +1,9 @@
-#include "services/scripted/ScriptedJava.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/jni/Jni.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "services/scripted/NativeDeclarations.h"
+#include "services/scripted/ScriptedJava.h"
 
 using services::ScriptedJava;
 
@@ -22,7 +21,8 @@ TEST(ScriptedJavaTest, CallbackArgumentsAreCheckedAgainstTheDeclaration) {
         const char* args;
     };
     const Case bad[] = {
-        {"Java_com_vessik_KXMultiplayerBridge_pleaseArrangeYourBoards", "[17,3,44]"},  // needs [[17,3,44]]
+        {"Java_com_vessik_KXMultiplayerBridge_pleaseArrangeYourBoards",
+         "[17,3,44]"},  // needs [[17,3,44]]
         {"Java_com_vessik_KXMultiplayerBridge_setMyTurn", "[\"1\"]"},
         {"Java_com_vessik_KXMultiplayerBridge_setMyTurn", "[]"},
         {"Java_com_vessik_KXMultiplayerBridge_setPlayerNames", "[[\"a\",2]]"},
@@ -44,12 +44,16 @@ TEST(ScriptedJavaTest, ValueReturningCallbackReportsItsResultAndReleasesIt) {
     set.Parse("[3]");
     none.Parse("[]");
     std::string error;
-    ASSERT_TRUE(ScriptedJava::invokeCallback("Java_com_vessik_KXMultiplayerBridge_setMyTurn", set, error)) << error;
+    ASSERT_TRUE(
+        ScriptedJava::invokeCallback("Java_com_vessik_KXMultiplayerBridge_setMyTurn", set, error))
+        << error;
     rapidjson::StringBuffer buf;
     qe::JsonWriter w(buf);
     w.StartObject();
     size_t refs = JniHelper::getEnv()->liveLocalRefs();
-    ASSERT_TRUE(ScriptedJava::invokeCallback("Java_com_vessik_KXMultiplayerBridge_getMyTurn", none, error, &w)) << error;
+    ASSERT_TRUE(ScriptedJava::invokeCallback("Java_com_vessik_KXMultiplayerBridge_getMyTurn", none,
+                                             error, &w))
+        << error;
     w.EndObject();
     EXPECT_STREQ(buf.GetString(), R"({"result":3})");
     EXPECT_EQ(JniHelper::getEnv()->liveLocalRefs(), refs);

@@ -9,12 +9,17 @@
 
 extern char** environ;
 
-std::string gameBinary() { return QUINTARA_BINARY; }
-std::string gameAssets() { return QUINTARA_ASSETS; }
+std::string gameBinary() {
+    return QUINTARA_BINARY;
+}
+std::string gameAssets() {
+    return QUINTARA_ASSETS;
+}
 
 std::string freshDataDir(const std::string& name) {
     namespace fs = std::filesystem;
-    fs::path p = fs::temp_directory_path() / ("quintara-test-" + name + "-" + std::to_string(::getpid()));
+    fs::path p =
+        fs::temp_directory_path() / ("quintara-test-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(p);
     fs::create_directories(p);
     return p.string();
@@ -23,7 +28,8 @@ std::string freshDataDir(const std::string& name) {
 GameProcess::GameProcess(const std::vector<std::string>& extraArgs) {
     int toChild[2], fromChild[2];
     if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
-    std::vector<std::string> args = {gameBinary(), "--headless", "--automation", "--assets", gameAssets()};
+    std::vector<std::string> args = {gameBinary(), "--headless", "--automation", "--assets",
+                                     gameAssets()};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

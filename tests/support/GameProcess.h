@@ -7,7 +7,7 @@
 #include <vector>
 
 class GameProcess {
-public:
+  public:
     explicit GameProcess(const std::vector<std::string>& extraArgs);
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
@@ -18,7 +18,7 @@ public:
     // Closes standard input and returns the exit status.
     int finish();
 
-private:
+  private:
     int pid_ = -1;
     int in_ = -1, out_ = -1;
     std::string buffered_;

@@ -18,8 +18,8 @@ static void BM_FrameOf2000NodesWithActions(benchmark::State& state) {
         n->setPosition(static_cast<float>(i % 480), static_cast<float>(i % 320));
         scene->addChild(n, i % 7);
         n->runAction(qe::RepeatForever::create(qe::Sequence::create(
-            qe::MoveBy::create(0.5, {10, 0}), qe::ScaleTo::create(0.25, 1.2f), qe::MoveBy::create(0.5, {-10, 0}),
-            qe::ScaleTo::create(0.25, 1.0f))));
+            qe::MoveBy::create(0.5, {10, 0}), qe::ScaleTo::create(0.25, 1.2f),
+            qe::MoveBy::create(0.5, {-10, 0}), qe::ScaleTo::create(0.25, 1.0f))));
         n->schedule([](float) {}, 0.1f, "tick");
     }
     d.mainLoop(1.0 / 60);

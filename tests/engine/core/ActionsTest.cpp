@@ -1,8 +1,7 @@
-#include "engine/actions/Action.h"
-
 #include <vector>
 
 #include "EngineFixture.h"
+#include "engine/actions/Action.h"
 
 using namespace qe;
 
@@ -26,8 +25,9 @@ TEST_F(ActionsTest, SequenceRunsStepsInOrderAndCallsBackOnTheRightFrames) {
     std::vector<uint64_t> calls;
     auto stamp = [&] { calls.push_back(Director::getInstance().getTotalFrames()); };
     uint64_t start = Director::getInstance().getTotalFrames();
-    n->runAction(Sequence::create(MoveBy::create(0.5, {30, 0}), CallFunc::create(stamp), DelayTime::create(3.5),
-                                  CallFunc::create(stamp), MoveBy::create(0.25, {0, 10})));
+    n->runAction(Sequence::create(MoveBy::create(0.5, {30, 0}), CallFunc::create(stamp),
+                                  DelayTime::create(3.5), CallFunc::create(stamp),
+                                  MoveBy::create(0.25, {0, 10})));
     frames(30 + 210 + 15);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0] - start, 30u);
@@ -53,7 +53,8 @@ TEST_F(ActionsTest, RepeatCountsAndRepeatForeverKeepsGoing) {
     Node* n = Node::create();
     scene->addChild(n);
     int count = 0;
-    n->runAction(Repeat::create(Sequence::create(DelayTime::create(0.5), CallFunc::create([&] { ++count; })), 3));
+    n->runAction(Repeat::create(
+        Sequence::create(DelayTime::create(0.5), CallFunc::create([&] { ++count; })), 3));
     frames(89);
     EXPECT_EQ(count, 2);
     frames(1);
@@ -64,7 +65,8 @@ TEST_F(ActionsTest, RepeatCountsAndRepeatForeverKeepsGoing) {
     Node* m = Node::create();
     scene->addChild(m);
     int ticks = 0;
-    m->runAction(RepeatForever::create(Sequence::create(DelayTime::create(0.25), CallFunc::create([&] { ++ticks; }))));
+    m->runAction(RepeatForever::create(
+        Sequence::create(DelayTime::create(0.25), CallFunc::create([&] { ++ticks; }))));
     frames(60 * 10);
     EXPECT_EQ(ticks, 40);
     EXPECT_EQ(m->getNumberOfRunningActions(), 1u);
@@ -91,7 +93,8 @@ TEST_F(ActionsTest, OrbitTurnsAboutTheVerticalAxisAndRemoveSelfDetaches) {
     Node* card = Node::create();
     card->setContentSize({20, 30});
     parent->addChild(card);
-    card->runAction(Sequence::create(OrbitCamera::create(0.2, 1, 0, 0, 90, 0, 0), RemoveSelf::create()));
+    card->runAction(
+        Sequence::create(OrbitCamera::create(0.2, 1, 0, 0, 90, 0, 0), RemoveSelf::create()));
     frames(6);
     // Half way the card is seen edge-on at cos(45 deg) of its width.
     EXPECT_NEAR(card->getBoundingBox().size.width, 20 * 0.7071f, 0.5f);

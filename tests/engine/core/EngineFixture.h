@@ -7,7 +7,7 @@
 #include "engine/scene/Scene.h"
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto& d = qe::Director::getInstance();
         d.reset();

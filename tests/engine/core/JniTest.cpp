@@ -1,13 +1,15 @@
-#include "engine/jni/Jni.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/jni/Jni.h"
 
 using qe::jni::JavaVM;
 
 TEST(JniTest, SignaturesParseIntoParametersAndReturnType) {
-    auto s = qe::jni::parseSignature("(Ljava/lang/String;I[Ljava/lang/String;[IZ)Ljava/lang/String;");
+    auto s =
+        qe::jni::parseSignature("(Ljava/lang/String;I[Ljava/lang/String;[IZ)Ljava/lang/String;");
     ASSERT_TRUE(s.valid);
-    EXPECT_EQ(s.params, (std::vector<std::string>{"Ljava/lang/String;", "I", "[Ljava/lang/String;", "[I", "Z"}));
+    EXPECT_EQ(s.params, (std::vector<std::string>{"Ljava/lang/String;", "I", "[Ljava/lang/String;",
+                                                  "[I", "Z"}));
     EXPECT_EQ(s.returns, "Ljava/lang/String;");
     for (const char* bad : {"", "()", "(I", "(Q)V", "(Ljava/lang/String)V", "(V)V", "()VV"})
         EXPECT_FALSE(qe::jni::parseSignature(bad).valid) << bad;
@@ -25,7 +27,8 @@ TEST(JniTest, RegisteredMethodIsCalledAndMissingOneIsReported) {
                                 return jvalue{};
                             });
     JniMethodInfo info;
-    ASSERT_TRUE(JniHelper::getStaticMethodInfo(info, "com/vessik/ParseX", "updateCoins", "(Ljava/lang/String;I)V"));
+    ASSERT_TRUE(JniHelper::getStaticMethodInfo(info, "com/vessik/ParseX", "updateCoins",
+                                               "(Ljava/lang/String;I)V"));
     size_t before = info.env->liveLocalRefs();
     jstring s = info.env->NewStringUTF("abc");
     info.env->CallStaticVoidMethod(info.classID, info.methodID, static_cast<jobject>(s), jint{25});

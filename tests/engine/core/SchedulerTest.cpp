@@ -1,6 +1,5 @@
-#include "engine/director/Scheduler.h"
-
 #include "EngineFixture.h"
+#include "engine/director/Scheduler.h"
 
 using namespace qe;
 
@@ -24,9 +23,11 @@ TEST_F(SchedulerTest, OnceTimersFireOnceAndUnscheduleFromInsideWorks) {
     scene->addChild(n);
     int once = 0, selfStop = 0;
     n->scheduleOnce([&](float) { ++once; }, 3.5f, "computer");
-    n->schedule([&](float) {
-        if (++selfStop == 3) n->unschedule("tick");
-    }, "tick");
+    n->schedule(
+        [&](float) {
+            if (++selfStop == 3) n->unschedule("tick");
+        },
+        "tick");
     frames(209);
     EXPECT_EQ(once, 0);
     frames(1);

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <pugixml.hpp>
 #include <set>
 #include <string>
 
@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path freshDir(const std::string& name) {
-    fs::path p = fs::temp_directory_path() / ("quintara-" + name + "-" + std::to_string(::getpid()));
+    fs::path p =
+        fs::temp_directory_path() / ("quintara-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(p);
     fs::create_directories(p);
     return p;
@@ -50,7 +51,8 @@ TEST(KeyValueStoreTest, TypedValuesSurviveAFlushAndReopen) {
 
 TEST(KeyValueStoreTest, UnreadableFileIsSetAsideAndReadsAsEmpty) {
     fs::path dir = freshDir("kvbad");
-    std::ofstream(dir / KeyValueStore::kFileName) << "<store><entry key=\"coins\" type=\"int\">5</entr";
+    std::ofstream(dir / KeyValueStore::kFileName)
+        << "<store><entry key=\"coins\" type=\"int\">5</entr";
     drainLogLines();
     auto& kv = KeyValueStore::getInstance();
     kv.open(dir.string());
@@ -76,7 +78,8 @@ TEST(KeyValueStoreTest, KilledDuringFlushLeavesAWholeFile) {
             kv.open(dir.string());
             std::string big(4000, 'x');
             for (int gen = 0;; ++gen) {
-                for (int k = 0; k < 200; ++k) kv.setStringForKey("k" + std::to_string(k), std::to_string(gen) + big);
+                for (int k = 0; k < 200; ++k)
+                    kv.setStringForKey("k" + std::to_string(k), std::to_string(gen) + big);
                 kv.flush();
             }
         }
@@ -124,9 +127,13 @@ TEST(PlistTest, BadInputGivesAnEmptyMapAndAReason) {
     std::string deep = "<plist><dict>";
     for (int i = 0; i < 100; ++i) deep += "<key>k</key><dict>";
     const std::string cases[] = {
-        "", "<plist><dict><key>a</key></dict></plist>", "<plist><array/></plist>",
-        "<plist><dict><string>x</string></dict></plist>", "<plist><dict><key>a</key><blob/></dict></plist>",
-        "<plist><dict><key>a</key><string>b</str", deep,
+        "",
+        "<plist><dict><key>a</key></dict></plist>",
+        "<plist><array/></plist>",
+        "<plist><dict><string>x</string></dict></plist>",
+        "<plist><dict><key>a</key><blob/></dict></plist>",
+        "<plist><dict><key>a</key><string>b</str",
+        deep,
     };
     for (const auto& xml : cases) {
         PlistResult r = parsePlistDict(xml);

@@ -54,8 +54,8 @@ TEST_F(TouchDispatchTest, FixedNegativeFirstThenFrontMostNodeThenFixedPositive) 
     disp.addEventListenerWithFixedPriority(Probe{&log, "fixed-256", false}.make(false), -256);
     disp.addEventListenerWithFixedPriority(Probe{&log, "fixed-1", false}.make(false), -1);
     tapAt({10, 10});
-    std::vector<std::string> want = {"fixed-256:began", "fixed-1:began", "front:began", "back:began",
-                                     "fixed+10:began"};
+    std::vector<std::string> want = {"fixed-256:began", "fixed-1:began", "front:began",
+                                     "back:began", "fixed+10:began"};
     EXPECT_EQ(log, want);
     disp.removeAllEventListeners();
 }
@@ -133,7 +133,9 @@ TEST_F(TouchDispatchTest, AllAtOnceListenersGetOnlyUnswallowedTouches) {
     auto& disp = Director::getInstance().getEventDispatcher();
     int seen = 0;
     auto* all = EventListenerTouchAllAtOnce::create();
-    all->onTouchesBegan = [&](const std::vector<Touch*>& ts, Event*) { seen += static_cast<int>(ts.size()); };
+    all->onTouchesBegan = [&](const std::vector<Touch*>& ts, Event*) {
+        seen += static_cast<int>(ts.size());
+    };
     disp.addEventListenerWithFixedPriority(all, 1);
     tapAt({1, 1});
     EXPECT_EQ(seen, 1);

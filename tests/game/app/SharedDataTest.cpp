@@ -20,5 +20,6 @@ TEST(SharedDataTest, SplitKeepsInnerEmptyPiecesButNoTrailingOne) {
         {"1,2,3,-9", ',', {"1", "2", "3", "-9"}},
         {"no separator", '|', {"no separator"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(KXSharedData::splitBeforSlash(c.text, c.sep), c.want) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(KXSharedData::splitBeforSlash(c.text, c.sep), c.want) << c.text;
 }

@@ -17,7 +17,8 @@ using BoardTest = MatchTest;
 
 std::vector<std::string> plistNames(const char* key) {
     std::vector<std::string> names;
-    for (const qe::Value& v : KXSharedData::getSharedInstance()->cardDictionary.at(key).asValueVector())
+    for (const qe::Value& v :
+         KXSharedData::getSharedInstance()->cardDictionary.at(key).asValueVector())
         names.push_back(v.asString());
     return names;
 }
@@ -28,7 +29,8 @@ TEST_F(BoardTest, BoardCardsFillTheBoardColumnByColumn) {
     struct Case {
         int x, y, entry, cardId, tag;
     };
-    const Case cases[] = {{0, 0, 0, 1, 600}, {1, 0, 10, 11, 610}, {0, 9, 9, 10, 609}, {9, 9, 99, 100, 699}};
+    const Case cases[] = {
+        {0, 0, 0, 1, 600}, {1, 0, 10, 11, 610}, {0, 9, 9, 10, 609}, {9, 9, 99, 100, 699}};
     for (const Case& c : cases) {
         Card* cell = game()->board[static_cast<size_t>(c.x)][static_cast<size_t>(c.y)];
         EXPECT_EQ(cell->cardName(), names[static_cast<size_t>(c.entry)]) << c.x << "," << c.y;
@@ -51,7 +53,8 @@ TEST_F(BoardTest, CellsTouchEdgeToEdgeInsideTheTable) {
             const qe::Rect box = cell->getBoundingBox();
             EXPECT_NEAR(box.size.width, 0.4f * card.height, 1e-3);  // turned a quarter
             EXPECT_NEAR(box.size.height, 0.4f * card.width, 1e-3);
-            EXPECT_TRUE(table.containsPoint(box.origin) && table.containsPoint({box.getMaxX(), box.getMaxY()}))
+            EXPECT_TRUE(table.containsPoint(box.origin) &&
+                        table.containsPoint({box.getMaxX(), box.getMaxY()}))
                 << x << "," << y;
             if (x > 0) {
                 Card* left = game()->board[static_cast<size_t>(x - 1)][static_cast<size_t>(y)];
@@ -95,7 +98,8 @@ TEST_F(BoardTest, TheOfflineDealTakesFifteenCards) {
     EXPECT_EQ(ids.size(), pile);  // nobody holds a card twice, nothing is lost
     ASSERT_NE(game()->nextCardSprite, nullptr);
     EXPECT_TRUE(game()->nextCardSprite->isVisible());
-    EXPECT_EQ(game()->nextCardSprite->getPictureName(), Card::pictureOf(game()->nextCard->suit, game()->nextCard->number));
+    EXPECT_EQ(game()->nextCardSprite->getPictureName(),
+              Card::pictureOf(game()->nextCard->suit, game()->nextCard->number));
     EXPECT_EQ(report["nextCard"].GetString(), game()->nextCard->cardName());
     EXPECT_STREQ(report["currentTurn"].GetString(), "P1");
 }
@@ -123,13 +127,15 @@ TEST_F(BoardTest, APlayClosesTheGapAndTheNextCardJoinsAtTheRight) {
     ASSERT_TRUE(freeCellShowing("d 4", x, y));
     tapHand(2);
     tapCell(x, y);
-    EXPECT_EQ(handOf(match()), (std::vector<std::string>{"h 2", "s 3", "c 5", "h 6", "s 7", "d 8", next->cardName()}));
+    EXPECT_EQ(handOf(match()), (std::vector<std::string>{"h 2", "s 3", "c 5", "h 6", "s 7", "d 8",
+                                                         next->cardName()}));
     const qe::Size size = game()->playerHand[0]->getContentSize();
     for (size_t k = 0; k < game()->playerHand.size(); ++k) {
         Card* card = game()->playerHand[k];
         EXPECT_EQ(card->getTag(), 400 + static_cast<int>(k));
         EXPECT_EQ(card->getParent(), game()->handMenu);
-        EXPECT_NEAR(card->getPositionX(), 0.45f * game()->boardWidth + 0.2f * size.width + k * 0.4f * size.width, 1e-3);
+        EXPECT_NEAR(card->getPositionX(),
+                    0.45f * game()->boardWidth + 0.2f * size.width + k * 0.4f * size.width, 1e-3);
         EXPECT_NEAR(card->getPositionY(), 0.32f * size.height, 1e-3);
         EXPECT_FLOAT_EQ(card->getScale(), 0.4f);
     }
@@ -163,14 +169,15 @@ TEST_F(BoardTest, ThePlayThatEmptiesThePileEndsTheMatchOnTheNextFrame) {
 
 // The table must fit the visible area of every screen band (no-border crops the design area).
 class LayoutTest : public MatchTest, public ::testing::WithParamInterface<std::pair<int, int>> {
-protected:
+  protected:
     void applyScreen(float width, float height) {
         auto& director = qe::Director::getInstance();
         const ScreenProfile profile = chooseScreenProfile(width, height);
         director.setFrameSize(width, height);
         director.setContentScaleFactor(profile.contentScaleFactor);
         KXSharedData::getSharedInstance()->screenScale = profile.screenScale;
-        director.setDesignResolutionSize(kDesignWidth, kDesignHeight, qe::ResolutionPolicy::NO_BORDER);
+        director.setDesignResolutionSize(kDesignWidth, kDesignHeight,
+                                         qe::ResolutionPolicy::NO_BORDER);
         qe::FileUtils::getInstance().setSearchPaths(profile.searchPaths);
     }
     void TearDown() override { applyScreen(1136, 640); }
@@ -180,21 +187,26 @@ TEST_P(LayoutTest, TheTableFitsTheVisibleArea) {
     applyScreen(static_cast<float>(GetParam().first), static_cast<float>(GetParam().second));
     startMatch(9);
     auto& director = qe::Director::getInstance();
-    const qe::Rect visible(director.getVisibleOrigin().x, director.getVisibleOrigin().y, director.getVisibleSize().width,
-                           director.getVisibleSize().height);
+    const qe::Rect visible(director.getVisibleOrigin().x, director.getVisibleOrigin().y,
+                           director.getVisibleSize().width, director.getVisibleSize().height);
     auto inside = [&](qe::Node* node, const char* what) {
-        const qe::Rect box = qe::applyToRect(node->getNodeToWorldTransform(),
-                                             qe::Rect(0, 0, node->getContentSize().width, node->getContentSize().height));
-        EXPECT_TRUE(visible.containsPoint(box.origin) && visible.containsPoint({box.getMaxX(), box.getMaxY()}))
-            << what << " at " << box.origin.x << "," << box.origin.y << " size " << box.size.width << "x"
-            << box.size.height << " outside " << visible.size.width << "x" << visible.size.height;
+        const qe::Rect box = qe::applyToRect(
+            node->getNodeToWorldTransform(),
+            qe::Rect(0, 0, node->getContentSize().width, node->getContentSize().height));
+        EXPECT_TRUE(visible.containsPoint(box.origin) &&
+                    visible.containsPoint({box.getMaxX(), box.getMaxY()}))
+            << what << " at " << box.origin.x << "," << box.origin.y << " size " << box.size.width
+            << "x" << box.size.height << " outside " << visible.size.width << "x"
+            << visible.size.height;
         return box;
     };
     qe::Rect boardBox;
     for (int x = 0; x < 10; ++x)
         for (int y = 0; y < 10; ++y) {
             const qe::Rect box = inside(game()->cellAt(x, y), "a board cell");
-            boardBox = x + y == 0 ? box : qe::Rect(std::min(boardBox.getMinX(), box.getMinX()), std::min(boardBox.getMinY(), box.getMinY()), 0, 0);
+            boardBox = x + y == 0 ? box
+                                  : qe::Rect(std::min(boardBox.getMinX(), box.getMinX()),
+                                             std::min(boardBox.getMinY(), box.getMinY()), 0, 0);
         }
     for (Card* card : game()->playerHand) {
         const qe::Rect box = inside(card, "a hand card");
@@ -211,8 +223,8 @@ TEST_P(LayoutTest, TheTableFitsTheVisibleArea) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bands, LayoutTest,
-                         ::testing::Values(std::pair{1136, 640}, std::pair{960, 640}, std::pair{1024, 768},
-                                           std::pair{1280, 800}));
+                         ::testing::Values(std::pair{1136, 640}, std::pair{960, 640},
+                                           std::pair{1024, 768}, std::pair{1280, 800}));
 
 }  // namespace
 }  // namespace match_testing

@@ -17,8 +17,9 @@ TEST_F(CardTest, PileCardsCarryTheJackFlagsOfTheirNames) {
         rules::JackFlags flags;
     };
     const Case cases[] = {
-        {"s 11", {true, true, false}}, {"h 11", {true, true, false}}, {"d 11", {true, false, true}},
-        {"c 11", {true, false, true}}, {"s 12", {false, false, false}}, {"d 1", {false, false, false}},
+        {"s 11", {true, true, false}},   {"h 11", {true, true, false}},
+        {"d 11", {true, false, true}},   {"c 11", {true, false, true}},
+        {"s 12", {false, false, false}}, {"d 1", {false, false, false}},
         {"h 10", {false, false, false}},
     };
     for (const Case& c : cases) {
@@ -41,7 +42,7 @@ TEST_F(CardTest, ANameGivesSuitNumberAndPictures) {
     EXPECT_EQ(card->cardId, 250);
     EXPECT_EQ(card->getPictureName(), "cards_new/c 11.png");
     EXPECT_EQ(card->getDisabledImage()->getPictureName(), "cards_new/Back.png");
-    EXPECT_FALSE(card->isJack);  // only the pile's builder gives flags
+    EXPECT_FALSE(card->isJack);                              // only the pile's builder gives flags
     EXPECT_EQ(Card::create("x 99", 251, nullptr), nullptr);  // no such picture
 }
 
@@ -99,7 +100,8 @@ TEST_F(CardTest, TheOfflineSetUpSeatsThePlayerAndTheComputer) {
     EXPECT_EQ(circlePicture(computer), "playEnviornment/computerDummy.png");
     EXPECT_TRUE(game()->computerPile->isVisible());
     ASSERT_EQ(game()->seatPool.size(), 6u);
-    for (size_t k = 1; k < game()->seatPool.size(); ++k) EXPECT_FALSE(game()->seatPool[k]->isVisible());
+    for (size_t k = 1; k < game()->seatPool.size(); ++k)
+        EXPECT_FALSE(game()->seatPool[k]->isVisible());
     for (qe::Sprite* pile : game()->seatPiles) EXPECT_FALSE(pile->isVisible());
 
     auto seats = send(R"({"cmd":"find","class":"Player"})");

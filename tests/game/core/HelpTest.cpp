@@ -12,15 +12,19 @@ namespace match_testing {
 namespace {
 
 class HelpTest : public MatchTest {
-protected:
+  protected:
     std::vector<std::string> coinCalls() {
         std::vector<std::string> out;
         for (auto& call : javaCalls("updateCoins")) out.push_back(call.argsJson);
         return out;
     }
     std::vector<qe::MessageBoxRecord> boxes() { return qe::drainMessageBoxes(); }
-    static std::string text(const std::string& key) { return LanguageManager::getInstance()->getStringForKey(key); }
-    size_t pointingHands() { return send(R"({"cmd":"find","picture":"UI/hand_icon.png"})")["nodes"].Size(); }
+    static std::string text(const std::string& key) {
+        return LanguageManager::getInstance()->getStringForKey(key);
+    }
+    size_t pointingHands() {
+        return send(R"({"cmd":"find","picture":"UI/hand_icon.png"})")["nodes"].Size();
+    }
 };
 
 TEST_F(HelpTest, AHintCosts150CoinsAndIsRefusedBelowThat) {
@@ -61,7 +65,8 @@ TEST_F(HelpTest, AHintPointsAtAPlayableCardAndItsCellForASecondAndAHalf) {
     auto pointsAt = [&](qe::Node* target) {
         const qe::Vec2 p = target->convertToWorldSpaceAR({});
         for (const auto& hand : hands.GetArray())
-            if (std::abs(hand["x"].GetDouble() - p.x) < 0.5 && std::abs(hand["y"].GetDouble() - hand["h"].GetDouble() / 2 - p.y) < 0.5)
+            if (std::abs(hand["x"].GetDouble() - p.x) < 0.5 &&
+                std::abs(hand["y"].GetDouble() - hand["h"].GetDouble() / 2 - p.y) < 0.5)
                 return true;
         return false;
     };

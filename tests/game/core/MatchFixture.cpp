@@ -16,7 +16,7 @@ namespace match_testing {
 namespace {
 
 class Session : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         qe::setLogToStderr(false);
         dir_ = freshDataDir("game-core");
@@ -43,12 +43,13 @@ public:
     host::Host& host() { return *host_; }
     static inline Session* instance = nullptr;
 
-private:
+  private:
     std::unique_ptr<host::Host> host_;
     std::string dir_;
 };
 
-[[maybe_unused]] ::testing::Environment* const gSession = ::testing::AddGlobalTestEnvironment(new Session);
+[[maybe_unused]] ::testing::Environment* const gSession =
+    ::testing::AddGlobalTestEnvironment(new Session);
 
 }  // namespace
 
@@ -68,8 +69,10 @@ void MatchTest::SetUp() {
 }
 
 void MatchTest::startMatch(std::uint64_t seed, const std::string& extraFields) {
-    auto reply = send(R"({"cmd":"debug.startOfflineMatch","seed":)" + std::to_string(seed) + extraFields + "}");
-    ASSERT_TRUE(reply["ok"].GetBool()) << (reply.HasMember("error") ? reply["error"].GetString() : "");
+    auto reply = send(R"({"cmd":"debug.startOfflineMatch","seed":)" + std::to_string(seed) +
+                      extraFields + "}");
+    ASSERT_TRUE(reply["ok"].GetBool())
+        << (reply.HasMember("error") ? reply["error"].GetString() : "");
     ASSERT_NE(game(), nullptr);
     advance(2.5);  // the last cell lands 0.12 s x 18 after the deal
     javaCalls();
@@ -84,12 +87,14 @@ void MatchTest::advance(double seconds) {
 }
 
 void MatchTest::tapHand(int position) {
-    auto reply = send(R"({"cmd":"tap","class":"Card","tag":)" + std::to_string(rules::handNodeTag(position)) + "}");
+    auto reply = send(R"({"cmd":"tap","class":"Card","tag":)" +
+                      std::to_string(rules::handNodeTag(position)) + "}");
     ASSERT_TRUE(reply["ok"].GetBool()) << "hand card " << position;
 }
 
 void MatchTest::tapCell(int x, int y) {
-    auto reply = send(R"({"cmd":"tap","class":"Card","tag":)" + std::to_string(rules::boardNodeTag(x, y)) + "}");
+    auto reply = send(R"({"cmd":"tap","class":"Card","tag":)" +
+                      std::to_string(rules::boardNodeTag(x, y)) + "}");
     ASSERT_TRUE(reply["ok"].GetBool()) << "cell " << x << "," << y;
 }
 
@@ -97,7 +102,9 @@ void MatchTest::setCoins(int coins) {
     send(R"({"cmd":"kvset","key":"coins","value":)" + std::to_string(coins) + R"(,"type":"int"})");
 }
 
-std::vector<services::RecordedCall> MatchTest::javaCalls() { return services::ScriptedJava::getInstance().drainCalls(); }
+std::vector<services::RecordedCall> MatchTest::javaCalls() {
+    return services::ScriptedJava::getInstance().drainCalls();
+}
 
 std::vector<services::RecordedCall> MatchTest::javaCalls(const std::string& method) {
     std::vector<services::RecordedCall> out;
@@ -146,7 +153,8 @@ Card* MatchTest::takeFromPile(const std::string& name) {
 }
 
 void MatchTest::returnToPile(std::vector<Card*>& cards) {
-    std::vector<rules::HandCard> pile(game()->fullCardDeck.cards().begin(), game()->fullCardDeck.cards().end());
+    std::vector<rules::HandCard> pile(game()->fullCardDeck.cards().begin(),
+                                      game()->fullCardDeck.cards().end());
     for (Card* card : cards) {
         if (card->getParent()) card->removeFromParent();
         pile.push_back(card->handCard());

@@ -20,7 +20,7 @@ namespace rules = quintara::rules;
 rapidjson::Document send(const std::string& line);
 
 class MatchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
 
     // A new offline match dealt from `seed`, its deal flight landed, every record drained.

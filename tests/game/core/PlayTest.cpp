@@ -22,7 +22,8 @@ std::string reportText() {
 std::vector<rules::Coord> cellsShowing(KXGameplay* game, const std::string& name) {
     std::vector<rules::Coord> out;
     for (int index = 0; index < rules::kCellCount; ++index)
-        if (game->boardState.atIndex(index).card == rules::parseCardName(name)) out.push_back(rules::coordOfIndex(index));
+        if (game->boardState.atIndex(index).card == rules::parseCardName(name))
+            out.push_back(rules::coordOfIndex(index));
     return out;
 }
 
@@ -77,8 +78,8 @@ TEST_F(PlayTest, AOneEyedJackRemovesOnlyAnotherColoursLooseChip) {
     };
     const std::string before = reportText();
     tapHand(0);
-    for (const Case& c : {Case{"own chip", 3, 3}, Case{"chip in a sequence", 4, 4}, Case{"corner", 0, 0},
-                          Case{"free cell", 6, 6}}) {
+    for (const Case& c : {Case{"own chip", 3, 3}, Case{"chip in a sequence", 4, 4},
+                          Case{"corner", 0, 0}, Case{"free cell", 6, 6}}) {
         tapCell(c.x, c.y);
         EXPECT_EQ(reportText(), before) << c.what;
     }

@@ -14,7 +14,7 @@ namespace match_testing {
 namespace {
 
 class SequenceTest : public MatchTest {
-protected:
+  protected:
     // The local player plays the card that cell (x, y) shows onto it.
     void playOnto(int x, int y) {
         Card* cell = game()->cellAt(x, y);
@@ -37,7 +37,8 @@ TEST_F(SequenceTest, FourChipsAndACornerMakeAMarkedSequence) {
     playOnto(4, 0);
     auto report = match();
     EXPECT_EQ(report["sequenceCount"][0].GetInt(), 1);
-    for (int x = 0; x <= 4; ++x) EXPECT_TRUE(report["board"][rules::cellIndex(x, 0)]["isInSequence"].GetBool()) << x;
+    for (int x = 0; x <= 4; ++x)
+        EXPECT_TRUE(report["board"][rules::cellIndex(x, 0)]["isInSequence"].GetBool()) << x;
     EXPECT_FALSE(report["board"][rules::cellIndex(5, 0)]["isInSequence"].GetBool());
     advance(0.5);  // two turns of 0.2 s
     Card* corner = game()->cellAt(0, 0);
@@ -101,7 +102,8 @@ TEST_F(SequenceTest, ThePlayersThirdSequenceWinsTheMatch) {
         EXPECT_EQ(call.cls, "com/vessik/ParseX");
         EXPECT_EQ(call.signature, signatures.at(call.method));
     }
-    EXPECT_EQ(notices(), std::vector<std::string>{LanguageManager::getInstance()->getStringForKey("You Win")});
+    EXPECT_EQ(notices(),
+              std::vector<std::string>{LanguageManager::getInstance()->getStringForKey("You Win")});
     EXPECT_GE(send(R"({"cmd":"find","picture":"ipad.png"})")["nodes"].Size(), 1u);
     EXPECT_FALSE(game()->isScheduled("countDown"));
     EXPECT_FALSE(game()->isScheduled("tick"));
@@ -124,7 +126,8 @@ TEST_F(SequenceTest, TheComputersThirdSequenceEndsTheMatchInItsName) {
     Card* target = game()->cellAt(4, 9);
     for (int index = 0; index < rules::kCellCount; ++index) {  // the other copy is taken
         const rules::Coord at = rules::coordOfIndex(index);
-        if (game()->cellAt(at.x, at.y) != target && game()->cellAt(at.x, at.y)->cardName() == target->cardName())
+        if (game()->cellAt(at.x, at.y) != target &&
+            game()->cellAt(at.x, at.y)->cardName() == target->cardName())
             game()->putChip(at.x, at.y, 1);
     }
     setHand(game()->computerHand, {target->cardName()});
@@ -145,7 +148,7 @@ TEST_F(SequenceTest, TheComputersThirdSequenceEndsTheMatchInItsName) {
 }
 
 class EmptyPileTest : public SequenceTest {
-protected:
+  protected:
     // Leaves one card in the pile; the next play draws it.
     void playTheLastCard() {
         setHand(game()->playerHand, {"c 11"});
@@ -168,7 +171,8 @@ TEST_F(EmptyPileTest, EqualCountsDrawAndLeavingReportsNoLoss) {
     EXPECT_EQ(report["winnerChip"].GetInt(), 0);
     EXPECT_TRUE(argsOf("updateWinLose").empty());
     EXPECT_TRUE(argsOf("updateCoins").empty());
-    EXPECT_EQ(notices(), std::vector<std::string>{LanguageManager::getInstance()->getStringForKey("Match Draw no one Win")});
+    EXPECT_EQ(notices(), std::vector<std::string>{LanguageManager::getInstance()->getStringForKey(
+                             "Match Draw no one Win")});
     EXPECT_GE(send(R"({"cmd":"find","picture":"ipad.png"})")["nodes"].Size(), 1u);
 
     auto& store = qe::KeyValueStore::getInstance();

@@ -12,7 +12,7 @@ namespace match_testing {
 namespace {
 
 class TurnTest : public MatchTest {
-protected:
+  protected:
     int ticks() {
         auto played = effects();
         return static_cast<int>(std::count(played.begin(), played.end(), "sounds/tickTock.mp3"));
@@ -20,7 +20,8 @@ protected:
     int chipsOf(const rapidjson::Value& report, int chip) {
         int n = 0;
         for (auto& cell : report["board"].GetArray())
-            n += cell["hasChip"].GetBool() && cell["chipOwner"].GetInt() == chip && cell["card"].GetString()[0] != 'j';
+            n += cell["hasChip"].GetBool() && cell["chipOwner"].GetInt() == chip &&
+                 cell["card"].GetString()[0] != 'j';
         return n;
     }
     void playAnyPlainCard() {
@@ -31,7 +32,8 @@ protected:
         tapCell(x, y);
         ASSERT_STREQ(match()["currentTurn"].GetString(), "C");
     }
-    const std::string lostTurn = LanguageManager::getInstance()->getStringForKey("You Lose your turn beacuse you took so long");
+    const std::string lostTurn = LanguageManager::getInstance()->getStringForKey(
+        "You Lose your turn beacuse you took so long");
 };
 
 TEST_F(TurnTest, TheClockTicksEverySecondOfThePlayersTurnOnly) {
@@ -133,7 +135,8 @@ TEST_F(TurnTest, TheComputerAnswersThreeAndAHalfSecondsAfterThePlay) {
     }
     auto shownBesideSeat = [&] {
         int n = 0;
-        for (qe::Node* child : game()->boardLayer->getChildren()) n += child->getPictureName() == played;
+        for (qe::Node* child : game()->boardLayer->getChildren())
+            n += child->getPictureName() == played;
         return n;
     };
     EXPECT_EQ(shownBesideSeat(), 1);
@@ -144,7 +147,7 @@ TEST_F(TurnTest, TheComputerAnswersThreeAndAHalfSecondsAfterThePlay) {
 TEST_F(TurnTest, AComputerWithNothingToPlayGetsItsTurnTakenByTheClock) {
     startMatch(44);
     setHand(game()->computerHand, {"h 11", "s 11"});  // one-eyed jacks, and the player has no chip
-    advance(27.6);  // the player lets the turn go
+    advance(27.6);                                    // the player lets the turn go
     ASSERT_STREQ(match()["currentTurn"].GetString(), "C");
     advance(3.6);
     auto report = match();
@@ -165,7 +168,7 @@ TEST_F(TurnTest, AComputerWithNothingToPlayGetsItsTurnTakenByTheClock) {
 }
 
 class ComputerChoiceTest : public TurnTest {
-protected:
+  protected:
     void computerPlays(const std::vector<std::string>& hand) {
         setHand(game()->computerHand, hand);
         game()->turnFlags[0] = false;
@@ -182,7 +185,8 @@ TEST_F(ComputerChoiceTest, ATwoEyedJackGoesToTheLowestFreeCell) {
     game()->putChip(0, 2, 1);
     computerPlays({"c 11"});
     EXPECT_EQ(game()->boardState.at(0, 3).chipOwner, 2);
-    EXPECT_EQ(game()->cellAt(0, 3)->getChildByTag(Card::kChipTag)->getPictureName(), "playEnviornment/chip2.png");
+    EXPECT_EQ(game()->cellAt(0, 3)->getChildByTag(Card::kChipTag)->getPictureName(),
+              "playEnviornment/chip2.png");
 }
 
 TEST_F(ComputerChoiceTest, AOneEyedJackTakesThePlayersFirstLooseChip) {
@@ -209,10 +213,11 @@ TEST(SeatTableTest, FourAndSixPlayersPlayInTeams) {
         std::vector<int> chips;
         std::vector<std::string> colours;
     };
-    const Case cases[] = {{2, {1, 2}, {"Green", "Blue"}},
-                          {3, {1, 2, 3}, {"Green", "Blue", "Red"}},
-                          {4, {1, 2, 1, 2}, {"Green", "Blue", "Green", "Blue"}},
-                          {6, {1, 2, 3, 1, 2, 3}, {"Green", "Blue", "Red", "Green", "Blue", "Red"}}};
+    const Case cases[] = {
+        {2, {1, 2}, {"Green", "Blue"}},
+        {3, {1, 2, 3}, {"Green", "Blue", "Red"}},
+        {4, {1, 2, 1, 2}, {"Green", "Blue", "Green", "Blue"}},
+        {6, {1, 2, 3, 1, 2, 3}, {"Green", "Blue", "Red", "Green", "Blue", "Red"}}};
     const std::string mode = shared->gameMode;
     for (const Case& c : cases) {
         shared->gameMode = "online";
@@ -233,7 +238,8 @@ TEST_F(TurnTest, OnlineTheNamedSeatMovesNext) {
     table->playerDetails.assign(table->seatPool.begin(), table->seatPool.begin() + 4);
     for (int k = 0; k < 4; ++k) {
         table->playerDetails[static_cast<size_t>(k)]->playerColor(k % 2 ? "Blue" : "Green");
-        table->playerDetails[static_cast<size_t>(k)]->playerId((1 + k) % 4 + 1);  // this device has turn index 1
+        table->playerDetails[static_cast<size_t>(k)]->playerId((1 + k) % 4 +
+                                                               1);  // this device has turn index 1
     }
     table->turnOrder = {"P1", "P2", "P3", "P4", "P5", "P6"};
     struct Case {

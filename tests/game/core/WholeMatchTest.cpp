@@ -19,24 +19,29 @@ std::string textOf(const rapidjson::Value& report) {
     return buffer.GetString();
 }
 
-rules::HandCard cardNamed(const std::string& name) { return rules::makeHandCard(rules::parseCardName(name), 0); }
+rules::HandCard cardNamed(const std::string& name) {
+    return rules::makeHandCard(rules::parseCardName(name), 0);
+}
 
 // Chip owners of the cells that are not corners (corners take every colour in the checks).
 std::vector<int> chipsOf(const rapidjson::Value& report) {
     std::vector<int> owners;
     for (auto& cell : report["board"].GetArray())
-        owners.push_back(cell["card"].GetString()[0] == 'j' ? -1 : cell["hasChip"].GetBool() ? cell["chipOwner"].GetInt() : 0);
+        owners.push_back(cell["card"].GetString()[0] == 'j' ? -1
+                         : cell["hasChip"].GetBool()        ? cell["chipOwner"].GetInt()
+                                                            : 0);
     return owners;
 }
 
 std::vector<int> chipsOf(const rules::BoardState& board) {
     std::vector<int> owners;
-    for (const rules::Cell& cell : board.cells()) owners.push_back(cell.isCorner() ? -1 : cell.chipOwner);
+    for (const rules::Cell& cell : board.cells())
+        owners.push_back(cell.isCorner() ? -1 : cell.chipOwner);
     return owners;
 }
 
 class WholeMatchTest : public MatchTest, public ::testing::WithParamInterface<std::uint64_t> {
-protected:
+  protected:
     rapidjson::Document report;
     void refresh() { report = match(); }
     std::string turn() const { return report["currentTurn"].GetString(); }
@@ -75,7 +80,8 @@ protected:
             ++changed;
             const bool placed = before[i] == 0 && after[i] == 2;
             const bool removed = before[i] == 1 && after[i] == 0;
-            EXPECT_TRUE(placed || removed) << "cell " << i << ": " << before[i] << " -> " << after[i];
+            EXPECT_TRUE(placed || removed)
+                << "cell " << i << ": " << before[i] << " -> " << after[i];
         }
         ASSERT_EQ(changed, 1);
         if (deck > 0) {
@@ -98,8 +104,9 @@ protected:
             refresh();
         }
         ASSERT_EQ(turn(), "C");
-        EXPECT_EQ(notices(), std::vector<std::string>{
-                                 LanguageManager::getInstance()->getStringForKey("You Lose your turn beacuse you took so long")});
+        EXPECT_EQ(notices(),
+                  std::vector<std::string>{LanguageManager::getInstance()->getStringForKey(
+                      "You Lose your turn beacuse you took so long")});
         EXPECT_EQ(textOf(report["hand"]), handBefore);
         EXPECT_EQ(chipsOf(report), before);
         ++lostTurns;
@@ -112,7 +119,8 @@ protected:
         for (size_t k = 0; k < hand.size(); ++k) {
             const rules::CellSet targets = rules::legalTargets(board, cardNamed(hand[k]), 1);
             for (int i = 0; i < rules::kCellCount; ++i)
-                if (targets.test(static_cast<size_t>(i))) options.emplace_back(static_cast<int>(k), i);
+                if (targets.test(static_cast<size_t>(i)))
+                    options.emplace_back(static_cast<int>(k), i);
         }
         if (options.empty()) {
             letTheTimeRunOut();
@@ -128,7 +136,8 @@ protected:
                 rules::BoardState after = board;
                 after.placeChip(c.x, c.y, 1);
                 int longest = 0;
-                for (rules::Direction d : rules::kDirections) longest = std::max<int>(longest, rules::walkLine(after, c.x, c.y, d, 1).count);
+                for (rules::Direction d : rules::kDirections)
+                    longest = std::max<int>(longest, rules::walkLine(after, c.x, c.y, d, 1).count);
                 if (longest > best) {
                     best = longest;
                     choice = option;
@@ -151,11 +160,13 @@ protected:
         ASSERT_EQ(textOf(report), before);
         tapCell(at.x, at.y);
         const unsigned deck = rapidjson::Document().Parse(before.c_str())["deckSize"].GetUint();
-        const std::string next = rapidjson::Document().Parse(before.c_str())["nextCard"].GetString();
+        const std::string next =
+            rapidjson::Document().Parse(before.c_str())["nextCard"].GetString();
         refresh();
 
         rules::BoardState expected = board;
-        ASSERT_TRUE(rules::applyPlay(expected, rules::playActionFor(board, card, at.x, at.y, 1), at.x, at.y, 1));
+        ASSERT_TRUE(rules::applyPlay(expected, rules::playActionFor(board, card, at.x, at.y, 1),
+                                     at.x, at.y, 1));
         EXPECT_EQ(chipsOf(report), chipsOf(expected));
         std::vector<std::string> hand2 = hand;
         hand2.erase(hand2.begin() + k);
@@ -202,7 +213,8 @@ TEST_P(WholeMatchTest, FromTheDealToTheEndByTapsAlone) {
     EXPECT_GT(computerMoves, 10);
 
     rules::SequenceCounts counts;
-    for (int chip = 1; chip <= 3; ++chip) counts.byChip[static_cast<size_t>(chip)] = report["sequenceCount"][chip - 1].GetInt();
+    for (int chip = 1; chip <= 3; ++chip)
+        counts.byChip[static_cast<size_t>(chip)] = report["sequenceCount"][chip - 1].GetInt();
     const int winner = report["winnerChip"].GetInt();
     if (rules::winnerOf(counts) != 0) {
         EXPECT_EQ(winner, rules::winnerOf(counts));
@@ -212,14 +224,17 @@ TEST_P(WholeMatchTest, FromTheDealToTheEndByTapsAlone) {
     }
     std::vector<std::string> results;
     for (auto& call : javaCalls())
-        if (call.method == "updateWinLose" || call.method == "updateCoins" || call.method == "updateXp")
+        if (call.method == "updateWinLose" || call.method == "updateCoins" ||
+            call.method == "updateXp")
             results.push_back(call.method + call.argsJson);
     const std::vector<std::vector<std::string>> expected = {
         {}, {"updateWinLose[true]", "updateCoins[20]", "updateXp[1]"}, {"updateWinLose[false]"}};
     EXPECT_EQ(results, expected[static_cast<size_t>(winner)]);
-    std::printf("seed %llu: %d plays, %d computer moves, %d computer passes, %d lost turns, sequences %d-%d, winner %d\n",
-                static_cast<unsigned long long>(GetParam()), plays, computerMoves, computerPasses, lostTurns,
-                counts[1], counts[2], winner);
+    std::printf(
+        "seed %llu: %d plays, %d computer moves, %d computer passes, %d lost turns, sequences "
+        "%d-%d, winner %d\n",
+        static_cast<unsigned long long>(GetParam()), plays, computerMoves, computerPasses,
+        lostTurns, counts[1], counts[2], winner);
 }
 
 // Seeds 2 and 3 end by a third sequence (the player's, the computer's); 1, 5 and 16 by the

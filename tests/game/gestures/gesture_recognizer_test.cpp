@@ -21,7 +21,7 @@ struct Seen {
 };
 
 class Recorder : public TGestureHandler {
-public:
+  public:
     std::vector<Seen> taps, longPresses, pans, pinches, rotations, swipes;
 
     void onGestureTap(TGestureTap* g) override {
@@ -33,20 +33,24 @@ public:
     void onGesturePan(TGesturePan* g) override {
         pans.push_back({g->getID(), g->getLocation(), 0, g->getTranslation()});
     }
-    void onGesturePinch(TGesturePinch* g) override { pinches.push_back({g->getID(), g->getLocation(), g->getScale()}); }
+    void onGesturePinch(TGesturePinch* g) override {
+        pinches.push_back({g->getID(), g->getLocation(), g->getScale()});
+    }
     void onGestureRotation(TGestureRotation* g) override {
         rotations.push_back({g->getID(), g->getLocation(), g->getRotation()});
     }
     void onGestureSwipe(TGestureSwipe* g) override {
-        swipes.push_back({g->getID(), g->getLocation(), g->getDuration(), g->getEndLocation(), g->getDirection()});
+        swipes.push_back({g->getID(), g->getLocation(), g->getDuration(), g->getEndLocation(),
+                          g->getDirection()});
     }
     size_t total() const {
-        return taps.size() + longPresses.size() + pans.size() + pinches.size() + rotations.size() + swipes.size();
+        return taps.size() + longPresses.size() + pans.size() + pinches.size() + rotations.size() +
+               swipes.size();
     }
 };
 
 class GestureTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         qe::Director::getInstance().reset();
         TGestureRecognizer::useDirectorClock();
@@ -115,8 +119,9 @@ TEST_F(GestureTest, InitRestoresDefaultsAndDropsHandler) {
     ASSERT_EQ(recognizer->getLastTapID(), 0);
 
     EXPECT_TRUE(recognizer->init());
-    EXPECT_TRUE(recognizer->getTapEnabled() && recognizer->getDoubleTapEnabled() && recognizer->getLongPressEnabled() &&
-                recognizer->getPanEnabled() && recognizer->getPinchEnabled() && recognizer->getRotationEnabled() &&
+    EXPECT_TRUE(recognizer->getTapEnabled() && recognizer->getDoubleTapEnabled() &&
+                recognizer->getLongPressEnabled() && recognizer->getPanEnabled() &&
+                recognizer->getPinchEnabled() && recognizer->getRotationEnabled() &&
                 recognizer->getSwipeEnabled());
     EXPECT_EQ(recognizer->getTapFingerMoveTolerance(), qe::Vec2(10, 10));
     EXPECT_FLOAT_EQ(recognizer->getTapThreshold(), 1.0f);
@@ -126,8 +131,9 @@ TEST_F(GestureTest, InitRestoresDefaultsAndDropsHandler) {
     EXPECT_FLOAT_EQ(recognizer->getRotationFingersDistanceChangeTolerance(), 0.5f);
     EXPECT_FLOAT_EQ(recognizer->getPinchFingersDistanceChangeTolerance(), 0.1f);
     EXPECT_FLOAT_EQ(recognizer->getSwipeThreshold(), 0.3f);
-    for (int last : {recognizer->getLastTapID(), recognizer->getLastLongPressID(), recognizer->getLastPanID(),
-                     recognizer->getLastPinchID(), recognizer->getLastRotationID(), recognizer->getLastSwipeID()})
+    for (int last : {recognizer->getLastTapID(), recognizer->getLastLongPressID(),
+                     recognizer->getLastPanID(), recognizer->getLastPinchID(),
+                     recognizer->getLastRotationID(), recognizer->getLastSwipeID()})
         EXPECT_EQ(last, -1);
     EXPECT_EQ(recognizer->getGestureHandler(), nullptr);
 }
@@ -330,7 +336,7 @@ TEST_F(GestureTest, TurningWithoutChangingDistanceRotatesWithoutPinch) {
     down(0, at(180, 50));
     down(1, at(0, 50));
     move(0, at(190, 50));
-    move(1, at(10, 50));  // both turned 10 degrees counter-clockwise
+    move(1, at(10, 50));   // both turned 10 degrees counter-clockwise
     move(0, at(200, 50));  // the first finger is ahead: its angle is the larger
     move(1, at(20, 50));
     EXPECT_TRUE(seen.pinches.empty());
@@ -367,8 +373,8 @@ TEST_F(GestureTest, SwipeDirections) {
         int code;
     };
     const float d = 70.710678f;
-    const Case cases[] = {{{100, 0}, 7}, {{0, -100}, 4}, {{-d, d}, 2}, {{0, 100}, 1}, {{d, d}, 3},
-                          {{d, -d}, 6},  {{-d, -d}, 5},  {{-100, 0}, 8}};
+    const Case cases[] = {{{100, 0}, 7}, {{0, -100}, 4}, {{-d, d}, 2},  {{0, 100}, 1},
+                          {{d, d}, 3},   {{d, -d}, 6},   {{-d, -d}, 5}, {{-100, 0}, 8}};
     int expectedID = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "offset " << c.offset.x << "," << c.offset.y);
@@ -486,7 +492,7 @@ TEST(NodeContainsPointTest, TestsInTheNodesOwnSpaceWithEdgesInside) {
         qe::Vec2 world;
         bool inside;
     };
-    const Case cases[] = {{{200, 100}, true},  {{400, 200}, true}, {{300, 150}, true},
+    const Case cases[] = {{{200, 100}, true},     {{400, 200}, true},  {{300, 150}, true},
                           {{400.5f, 150}, false}, {{199, 100}, false}, {{300, 201}, false}};
     for (const Case& c : cases)
         EXPECT_EQ(NodeContainsPoint(node, c.world), c.inside) << c.world.x << "," << c.world.y;

@@ -12,7 +12,7 @@ namespace match_testing {
 namespace {
 
 class ControlsTest : public MatchTest {
-protected:
+  protected:
     void TearDown() override { setArabic(false); }
     static void setArabic(bool arabic) {
         qe::KeyValueStore::getInstance().setBoolForKey("LANGUAGE", arabic);
@@ -22,7 +22,8 @@ protected:
     size_t visible(const char* picture) {
         size_t n = 0;
         auto found = send(std::string(R"({"cmd":"find","picture":")") + picture + "\"}");
-        for (auto& node : found["nodes"].GetArray()) n += std::string(node["type"].GetString()).starts_with("MenuItem");
+        for (auto& node : found["nodes"].GetArray())
+            n += std::string(node["type"].GetString()).starts_with("MenuItem");
         return n;
     }
 };
@@ -43,10 +44,11 @@ TEST_F(ControlsTest, TheLeavePopUpSaysTheSentenceOfTheLanguage) {
         std::string sentence;
     };
     setArabic(true);
-    const std::string arabicSentence =
-        LanguageManager::getInstance()->getStringForKey("Are you sure you want to leave the board ?");
+    const std::string arabicSentence = LanguageManager::getInstance()->getStringForKey(
+        "Are you sure you want to leave the board ?");
     ASSERT_NE(arabicSentence, "Are you sure you want to leave the board ?");
-    for (const Case& c : {Case{false, "Are you sure you want \n to leave the board ?"}, Case{true, arabicSentence}}) {
+    for (const Case& c : {Case{false, "Are you sure you want \n to leave the board ?"},
+                          Case{true, arabicSentence}}) {
         setArabic(c.arabic);
         startMatch(12);
         ASSERT_TRUE(send(R"({"cmd":"tap","picture":"UI/exit_btm.png"})")["ok"].GetBool());
@@ -77,7 +79,8 @@ TEST_F(ControlsTest, LeavingThroughTheExitButtonReportsALossAndRaisesTheCounters
     EXPECT_EQ(store.getIntegerForKey("TWENTY_ONLINE_MATCHES"), online);
     std::vector<std::string> reports;
     for (auto& call : javaCalls())
-        if (call.method == "updateWinLose" || call.method == "updateAchievements" || call.method == "playerQuit")
+        if (call.method == "updateWinLose" || call.method == "updateAchievements" ||
+            call.method == "playerQuit")
             reports.push_back(call.method + call.argsJson);
     EXPECT_EQ(reports, (std::vector<std::string>{"updateAchievements[]", "updateWinLose[false]"}));
 }

@@ -1,20 +1,23 @@
 // A whole offline match in the real binary from a fresh launch, by taps only: main menu, play,
 // against the computer, the match, the end-of-match pop-up, back to the main menu.
 #include <gtest/gtest.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <string>
 #include <vector>
-
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include "GameProcess.h"
 
 namespace {
 
-std::string str(const rapidjson::Value& v) { return v.IsString() ? v.GetString() : ""; }
+std::string str(const rapidjson::Value& v) {
+    return v.IsString() ? v.GetString() : "";
+}
 
-bool isTwoEyedJack(const std::string& card) { return card == "c 11" || card == "d 11"; }
+bool isTwoEyedJack(const std::string& card) {
+    return card == "c 11" || card == "d 11";
+}
 
 // The local player's tap pair: the first hand card with a free cell, nearest its own chips.
 bool chooseMove(const rapidjson::Value& match, int& hand, int& cell) {
@@ -30,7 +33,9 @@ bool chooseMove(const rapidjson::Value& match, int& hand, int& cell) {
             const int x = static_cast<int>(i) / 10, y = static_cast<int>(i) % 10;
             for (rapidjson::SizeType j = 0; j < board.Size(); ++j) {
                 const int dx = static_cast<int>(j) / 10 - x, dy = static_cast<int>(j) % 10 - y;
-                if (board[j]["hasChip"].GetBool() && board[j]["chipOwner"].GetInt() == 1 && dx * dx + dy * dy <= 2) ++near;
+                if (board[j]["hasChip"].GetBool() && board[j]["chipOwner"].GetInt() == 1 &&
+                    dx * dx + dy * dy <= 2)
+                    ++near;
             }
             if (near > best) {
                 best = near;
@@ -99,7 +104,8 @@ TEST(FlowTest, AWholeSeededMatchByTapsFromTheMainMenuAndBack) {
     EXPECT_EQ(str(ok(R"({"cmd":"tree"})")["scene"]), "KXMainMenu");
     EXPECT_EQ(reported(), std::vector<std::string>{"updateAchievements[]"});
     for (const char* key : {"TWENTY_OFFLINE_MATCHES", "TEN_SEQ_MATCH_VS_COMP"})
-        EXPECT_EQ(ok(std::string(R"({"cmd":"kv","key":")") + key + "\"}")["value"].GetInt(), 1) << key;
+        EXPECT_EQ(ok(std::string(R"({"cmd":"kv","key":")") + key + "\"}")["value"].GetInt(), 1)
+            << key;
     EXPECT_EQ(game.finish(), 0);
 }
 

@@ -9,7 +9,7 @@ namespace match_testing {
 namespace {
 
 class GameOverTest : public MatchTest {
-protected:
+  protected:
     // Ends the match at the next frame through the empty pile with these sequence counts.
     void endWithCounts(int local, int computer) {
         game()->sequenceCount.byChip[1] = local;
@@ -23,7 +23,8 @@ protected:
     std::vector<std::string> reports() {
         std::vector<std::string> out;
         for (auto& call : javaCalls())
-            if (call.method == "updateWinLose" || call.method == "updateCoins" || call.method == "updateXp")
+            if (call.method == "updateWinLose" || call.method == "updateCoins" ||
+                call.method == "updateXp")
                 out.push_back(call.method + call.argsJson);
         return out;
     }
@@ -37,7 +38,11 @@ TEST_F(GameOverTest, EachEndingReportsItsResultOffersTheWayBackAndNeverReportsTw
         bool particles;
     };
     const Case cases[] = {
-        {2, 1, {"updateWinLose[true]", "updateCoins[20]", "updateXp[1]"}, "TextImages/gameOverWinText.png", true},
+        {2,
+         1,
+         {"updateWinLose[true]", "updateCoins[20]", "updateXp[1]"},
+         "TextImages/gameOverWinText.png",
+         true},
         {0, 1, {"updateWinLose[false]"}, "TextImages/gameOverLoseText.png", false},
         {1, 1, {}, nullptr, false},
     };

@@ -13,7 +13,7 @@ namespace {
 constexpr int kPreviewTag = 998;
 
 class ZoomTest : public MatchTest {
-protected:
+  protected:
     float screenScale() const { return KXSharedData::getSharedInstance()->screenScale; }
     qe::Vec2 centre() const {
         auto& d = qe::Director::getInstance();
@@ -93,8 +93,8 @@ TEST_F(ZoomTest, APanMovesTheTableOnlyWhileItStillCoversTheScreen) {
         qe::Vec2 by;
         bool moves;
     };
-    const Case cases[] = {{{-0.5f * slackRight, 0}, true},  {{0.5f * roomRight, 0}, true},
-                          {{-slackRight - 1, 0}, false},    {{roomRight + 1, 0}, false},
+    const Case cases[] = {{{-0.5f * slackRight, 0}, true},    {{0.5f * roomRight, 0}, true},
+                          {{-slackRight - 1, 0}, false},      {{roomRight + 1, 0}, false},
                           {{0, 10 * box.size.height}, false}, {{0, -10 * box.size.height}, false}};
     int id = 100;
     for (const Case& c : cases) {
@@ -121,7 +121,8 @@ TEST_F(ZoomTest, PinchSnapsBelowOneAndStopsAtOneAndAHalf) {
     const float ss = screenScale();
     // From 1.2: 1.2 x 1.2 = 1.44 is taken, 1.2 x 1.3 = 1.56 leaves the scale, 1.2 x 0.8 = 0.96
     // snaps to screenScale, 1.2 x 0.9 = 1.08 zooms out to it.
-    const Case cases[] = {{1.2f, 1.2f, 1.44f}, {1.2f, 1.3f, 1.2f}, {1.2f, 0.8f, ss}, {1.2f, 0.9f, 1.08f}};
+    const Case cases[] = {
+        {1.2f, 1.2f, 1.44f}, {1.2f, 1.3f, 1.2f}, {1.2f, 0.8f, ss}, {1.2f, 0.9f, 1.08f}};
     int id = 200;
     for (const Case& c : cases) {
         table()->setScale(c.startScale);

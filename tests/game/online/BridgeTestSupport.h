@@ -23,11 +23,23 @@ namespace bridge_testing {
 
 // Every notification name the bridges post.
 inline const std::vector<std::string>& notificationNames() {
-    static const std::vector<std::string> names = {
-        "PLAYER_MOVE", "PASS_TURN", "PLAYER_LEFT", "DISTRIBUTE_CARDS", "NOTIF_MATCH_CREATED",
-        "NOTIF_MATCH_NOT_CREATED", "NOTIF_All_PRIVATE_ROOM_NAME_IDS", "NOTIF_INVITAIONS", "NOTIF_IMAGE_READY",
-        "AUTO_POILET", "updateDetails", "LEADER_BOARD_DATA", "ACHIEVEMEMT_DATA", "NOTIF_GET_ALL_PLAYERS",
-        "INVITE_ACCEPTED", "NOTIF_GET_FILTERED_PLAYERS", "NOTIF_INVITEES_SEND"};
+    static const std::vector<std::string> names = {"PLAYER_MOVE",
+                                                   "PASS_TURN",
+                                                   "PLAYER_LEFT",
+                                                   "DISTRIBUTE_CARDS",
+                                                   "NOTIF_MATCH_CREATED",
+                                                   "NOTIF_MATCH_NOT_CREATED",
+                                                   "NOTIF_All_PRIVATE_ROOM_NAME_IDS",
+                                                   "NOTIF_INVITAIONS",
+                                                   "NOTIF_IMAGE_READY",
+                                                   "AUTO_POILET",
+                                                   "updateDetails",
+                                                   "LEADER_BOARD_DATA",
+                                                   "ACHIEVEMEMT_DATA",
+                                                   "NOTIF_GET_ALL_PLAYERS",
+                                                   "INVITE_ACCEPTED",
+                                                   "NOTIF_GET_FILTERED_PLAYERS",
+                                                   "NOTIF_INVITEES_SEND"};
     return names;
 }
 
@@ -39,7 +51,7 @@ struct Posted {
 };
 
 class NotificationRecorder {
-public:
+  public:
     NotificationRecorder() {
         for (const auto& name : notificationNames())
             qe::NotificationCenter::getInstance().addObserver(
@@ -60,15 +72,16 @@ public:
         return out;
     }
 
-private:
+  private:
     std::vector<Posted> posted_;
 };
 
 class BridgeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         qe::Director::getInstance();  // the test thread is the main thread
-        std::string pattern = (std::filesystem::temp_directory_path() / "quintara-bridge-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quintara-bridge-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         qe::KeyValueStore::getInstance().open(dir_);
@@ -118,7 +131,8 @@ protected:
     }
     jintArray ints(const std::vector<int>& items) {
         jintArray a = env->NewIntArray(static_cast<jsize>(items.size()));
-        if (!items.empty()) env->SetIntArrayRegion(a, 0, static_cast<jsize>(items.size()), items.data());
+        if (!items.empty())
+            env->SetIntArrayRegion(a, 0, static_cast<jsize>(items.size()), items.data());
         return a;
     }
     static qe::KeyValueStore& store() { return qe::KeyValueStore::getInstance(); }
@@ -130,7 +144,7 @@ protected:
     JNIEnv* env = nullptr;
     jobject thiz = nullptr;
 
-private:
+  private:
     std::string dir_;
 };
 

@@ -19,7 +19,7 @@ using IntAnswer = jint (*)(JNIEnv*, jobject);
 using StringsArg = void (*)(JNIEnv*, jobject, jobjectArray);
 
 class CallbackTest : public BridgeTest {
-protected:
+  protected:
     NotificationRecorder posted;
 };
 
@@ -40,20 +40,52 @@ TEST_F(CallbackTest, CounterCallbacksWriteTheStoreAndFlush) {
     };
     const Case cases[] = {
         {"coins", Java_com_vessik_ParseX_coins, 120, {{"coins", 7}}, {{"coins", 120}}},
-        {"setUpdateCoins", Java_com_vessik_ParseX_setUpdateCoins, -50, {{"coins", 80}}, {{"coins", 30}}},
-        {"setUpdateCoins, no balance yet", Java_com_vessik_ParseX_setUpdateCoins, 25, {}, {{"coins", 25}}},
-        {"updatedXp", Java_com_vessik_ParseX_updatedXp, 44, {{"xp", 3}, {"score", 9}}, {{"xp", 44}, {"score", 9}}},
-        {"setUpdateXp", Java_com_vessik_ParseX_setUpdateXp, 5, {{"xp", 10}, {"score", 1}}, {{"xp", 15}, {"score", 30}}},
-        {"setUpdateXp, negative", Java_com_vessik_ParseX_setUpdateXp, -3, {{"xp", 10}}, {{"xp", 7}, {"score", 14}}},
-        {"updatedScore", Java_com_vessik_ParseX_updatedScore, 70, {{"score", 2}, {"xp", 5}}, {{"score", 70}, {"xp", 5}}},
+        {"setUpdateCoins",
+         Java_com_vessik_ParseX_setUpdateCoins,
+         -50,
+         {{"coins", 80}},
+         {{"coins", 30}}},
+        {"setUpdateCoins, no balance yet",
+         Java_com_vessik_ParseX_setUpdateCoins,
+         25,
+         {},
+         {{"coins", 25}}},
+        {"updatedXp",
+         Java_com_vessik_ParseX_updatedXp,
+         44,
+         {{"xp", 3}, {"score", 9}},
+         {{"xp", 44}, {"score", 9}}},
+        {"setUpdateXp",
+         Java_com_vessik_ParseX_setUpdateXp,
+         5,
+         {{"xp", 10}, {"score", 1}},
+         {{"xp", 15}, {"score", 30}}},
+        {"setUpdateXp, negative",
+         Java_com_vessik_ParseX_setUpdateXp,
+         -3,
+         {{"xp", 10}},
+         {{"xp", 7}, {"score", 14}}},
+        {"updatedScore",
+         Java_com_vessik_ParseX_updatedScore,
+         70,
+         {{"score", 2}, {"xp", 5}},
+         {{"score", 70}, {"xp", 5}}},
         {"updatedWinCount", Java_com_vessik_ParseX_updatedWinCount, 4, {{"Win", 9}}, {{"Win", 4}}},
         {"updateWinCount", Java_com_vessik_ParseX_updateWinCount, 4, {{"Win", 9}}, {{"Win", 5}}},
-        {"updatedLoseCount", Java_com_vessik_ParseX_updatedLoseCount, 2, {{"Lose", 9}, {"Win", 1}},
+        {"updatedLoseCount",
+         Java_com_vessik_ParseX_updatedLoseCount,
+         2,
+         {{"Lose", 9}, {"Win", 1}},
          {{"Lose", 2}, {"Win", 1}}},
-        {"updateLoseCount", Java_com_vessik_ParseX_updateLoseCount, 2, {{"Lose", 9}}, {{"Lose", 3}}},
+        {"updateLoseCount",
+         Java_com_vessik_ParseX_updateLoseCount,
+         2,
+         {{"Lose", 9}},
+         {{"Lose", 3}}},
     };
     for (const auto& c : cases) {
-        for (const char* key : {"coins", "xp", "score", "Win", "Lose"}) store().deleteValueForKey(key);
+        for (const char* key : {"coins", "xp", "score", "Win", "Lose"})
+            store().deleteValueForKey(key);
         for (auto& [k, v] : c.before) store().setIntegerForKey(k, v);
         store().flush();
         c.fn(env, thiz, c.arg);
@@ -121,21 +153,26 @@ TEST_F(CallbackTest, NotifyingCallbacksPostTheirNameWithNoObject) {
     const Case cases[] = {
         {"notifLeaderBoardData", Java_com_vessik_ParseX_notifLeaderBoardData, "LEADER_BOARD_DATA"},
         {"hideLoading", Java_com_vessik_ParseX_hideLoading, "LEADER_BOARD_DATA"},
-        {"notifGetAllPlayersFromParse", Java_com_vessik_ParseX_notifGetAllPlayersFromParse, "NOTIF_GET_ALL_PLAYERS"},
+        {"notifGetAllPlayersFromParse", Java_com_vessik_ParseX_notifGetAllPlayersFromParse,
+         "NOTIF_GET_ALL_PLAYERS"},
         {"notifGetKeywordPlayersFromParse", Java_com_vessik_ParseX_notifGetKeywordPlayersFromParse,
          "NOTIF_GET_FILTERED_PLAYERS"},
         {"notifGetUpdatedDetails", Java_com_vessik_ParseX_notifGetUpdatedDetails, "updateDetails"},
         {"notifAutoPilot", Java_com_vessik_ParseX_notifAutoPilot, "AUTO_POILET"},
         {"notifInviteAccpted", Java_com_vessik_ParseX_notifInviteAccpted, "INVITE_ACCEPTED"},
         {"notifCreateMatch", Java_com_vessik_ParseX_notifCreateMatch, "NOTIF_MATCH_CREATED"},
-        {"notifMatchNotCreated", Java_com_vessik_ParseX_notifMatchNotCreated, "NOTIF_MATCH_NOT_CREATED"},
-        {"notifGetRoomsOfPlayer", Java_com_vessik_ParseX_notifGetRoomsOfPlayer, "NOTIF_All_PRIVATE_ROOM_NAME_IDS"},
+        {"notifMatchNotCreated", Java_com_vessik_ParseX_notifMatchNotCreated,
+         "NOTIF_MATCH_NOT_CREATED"},
+        {"notifGetRoomsOfPlayer", Java_com_vessik_ParseX_notifGetRoomsOfPlayer,
+         "NOTIF_All_PRIVATE_ROOM_NAME_IDS"},
         {"notifInviteesSend", Java_com_vessik_ParseX_notifInviteesSend, "NOTIF_INVITEES_SEND"},
-        {"notifGetInvitationsOfPlayer", Java_com_vessik_ParseX_notifGetInvitationsOfPlayer, "NOTIF_INVITAIONS"},
+        {"notifGetInvitationsOfPlayer", Java_com_vessik_ParseX_notifGetInvitationsOfPlayer,
+         "NOTIF_INVITAIONS"},
         {"userDataReady", Java_com_vessik_ParseX_userDataReady, "NOTIF_IMAGE_READY"},
         {"getAchieveDataNotif", Java_com_vessik_ParseX_getAchieveDataNotif, "ACHIEVEMEMT_DATA"},
         {"getAchievement", Java_com_vessik_ParseX_getAchievement, nullptr},
-        {"distributeCards", Java_com_vessik_KXMultiplayerBridge_distributeCards, "DISTRIBUTE_CARDS"},
+        {"distributeCards", Java_com_vessik_KXMultiplayerBridge_distributeCards,
+         "DISTRIBUTE_CARDS"},
         {"tournamentSuccess", Java_com_vessik_wrapper_KXWrapper_tournamentSuccess, nullptr},
         {"startMultiPlayer", Java_com_vessik_wrapper_KXWrapper_startMultiPlayer, nullptr},
     };
@@ -165,7 +202,8 @@ TEST_F(CallbackTest, ReceivedTextsArePostedAsTheNotificationObject) {
         c.fn(env, thiz, s);
         EXPECT_EQ(env->liveLocalRefs(), refs);
         env->DeleteLocalRef(s);
-        EXPECT_EQ(posted.drain(), (std::vector<Posted>{{c.notification, true, c.text}})) << c.notification;
+        EXPECT_EQ(posted.drain(), (std::vector<Posted>{{c.notification, true, c.text}}))
+            << c.notification;
     }
 }
 
@@ -177,7 +215,8 @@ TEST_F(CallbackTest, MessageBoxCallbacksShowTheirTextAndTitle) {
     auto boxes = qe::drainMessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].title, "");
-    EXPECT_EQ(boxes[0].text, LanguageManager::getInstance()->getStringForKey("You have already watched the video"));
+    EXPECT_EQ(boxes[0].text, LanguageManager::getInstance()->getStringForKey(
+                                 "You have already watched the video"));
     EXPECT_EQ(boxes[1].title, "Match Invite");
     EXPECT_EQ(boxes[1].text, "Ann invites you to Friday club");
 }
@@ -193,18 +232,20 @@ TEST_F(CallbackTest, ListCallbacksReplaceOrAppendAndReleaseTheElements) {
         const char* notification;  // posted after each delivery, or nullptr
     };
     const Case cases[] = {
-        {"setRoomNameAndIds", Java_com_vessik_ParseX_setRoomNameAndIds, &shared()->roomNameAndIds, false,
-         "NOTIF_All_PRIVATE_ROOM_NAME_IDS"},
-        {"setAllPlayersNameAndIds", Java_com_vessik_ParseX_setAllPlayersNameAndIds, &shared()->allPlayersNameAndIds,
-         false, nullptr},
-        {"setAllInvitersData", Java_com_vessik_ParseX_setAllInvitersData, &shared()->allInvitersData, false,
-         "NOTIF_INVITAIONS"},
+        {"setRoomNameAndIds", Java_com_vessik_ParseX_setRoomNameAndIds, &shared()->roomNameAndIds,
+         false, "NOTIF_All_PRIVATE_ROOM_NAME_IDS"},
+        {"setAllPlayersNameAndIds", Java_com_vessik_ParseX_setAllPlayersNameAndIds,
+         &shared()->allPlayersNameAndIds, false, nullptr},
+        {"setAllInvitersData", Java_com_vessik_ParseX_setAllInvitersData,
+         &shared()->allInvitersData, false, "NOTIF_INVITAIONS"},
         {"setLeaderboardPlayersData", Java_com_vessik_ParseX_setLeaderboardPlayersData,
          &ParseBridge::getSharedInstance()->leaderboardPlayersData, false, nullptr},
         {"setPurchasedVoiceMessages", Java_com_vessik_ParseX_setPurchasedVoiceMessages,
          &shared()->purchasedVoiceMessages, false, nullptr},
-        {"setboardData", Java_com_vessik_ParseX_setboardData, &shared()->roomBoardData, true, nullptr},
-        {"setallPlayerCards", Java_com_vessik_ParseX_setallPlayerCards, &shared()->roomPlayerCards, true, nullptr},
+        {"setboardData", Java_com_vessik_ParseX_setboardData, &shared()->roomBoardData, true,
+         nullptr},
+        {"setallPlayerCards", Java_com_vessik_ParseX_setallPlayerCards, &shared()->roomPlayerCards,
+         true, nullptr},
     };
     const std::vector<std::string> first = {"Room A^r1|Ann^g1^yes^i1^http://p/1", "", "x|y"};
     const std::vector<std::string> second = {"c 4"};
@@ -214,7 +255,8 @@ TEST_F(CallbackTest, ListCallbacksReplaceOrAppendAndReleaseTheElements) {
             jobjectArray a = strings(*delivery);
             size_t refs = env->liveLocalRefs();
             c.fn(env, thiz, a);
-            EXPECT_EQ(env->liveLocalRefs(), refs) << c.callback << ": element references left behind";
+            EXPECT_EQ(env->liveLocalRefs(), refs)
+                << c.callback << ": element references left behind";
             env->DeleteLocalRef(a);
         }
         std::vector<std::string> want = second;
@@ -244,7 +286,8 @@ TEST_F(CallbackTest, SingleRecordsAppendAndClearEmpties) {
     jstring rec = str("0,1,2,c,11,5,1,1");
     Java_com_vessik_ParseX_setboardDataUpdate(env, thiz, rec);
     env->DeleteLocalRef(rec);
-    EXPECT_EQ(shared()->roomBoardData, (std::vector<std::string>{"0,-9,-9,-9,-9,12,0,-9", "0,1,2,c,11,5,1,1"}));
+    EXPECT_EQ(shared()->roomBoardData,
+              (std::vector<std::string>{"0,-9,-9,-9,-9,12,0,-9", "0,1,2,c,11,5,1,1"}));
     shared()->roomNameAndIds = {"A^r1", "B^r2"};
     Java_com_vessik_ParseX_clearRoomNameAndIDs(env, thiz);
     EXPECT_TRUE(shared()->roomNameAndIds.empty());
@@ -306,12 +349,14 @@ TEST_F(CallbackTest, MastersDealReplacesTheIndicesReleasesTheArrayAndPosts) {
         Java_com_vessik_KXMultiplayerBridge_pleaseArrangeYourBoards(env, thiz, a);
         EXPECT_EQ(env->liveLocalRefs(), refs - 1) << "the array is released";
         EXPECT_EQ(bridge()->dealtIndices, c.deal);
-        EXPECT_EQ(posted.drainNames(), std::vector<std::string>{"DISTRIBUTE_CARDS"}) << c.deal.size();
+        EXPECT_EQ(posted.drainNames(), std::vector<std::string>{"DISTRIBUTE_CARDS"})
+            << c.deal.size();
     }
 }
 
 TEST_F(CallbackTest, RosterAppendsAndReleasesElementsAndArray) {
-    for (const auto& roster : {std::vector<std::string>{"Ann", "Omar"}, std::vector<std::string>{"Sara"}}) {
+    for (const auto& roster :
+         {std::vector<std::string>{"Ann", "Omar"}, std::vector<std::string>{"Sara"}}) {
         jobjectArray a = strings(roster);
         size_t refs = env->liveLocalRefs();
         Java_com_vessik_KXMultiplayerBridge_setPlayerNames(env, thiz, a);

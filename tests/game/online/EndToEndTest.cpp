@@ -19,7 +19,7 @@ std::string write(const rapidjson::Value& v) {
 }
 
 class BridgeEndToEnd : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(game.running()); }
     void TearDown() override {
         EXPECT_EQ(game.finish(), 0);
@@ -30,9 +30,12 @@ protected:
         return r.IsObject() && r.HasMember("ok") && r["ok"].GetBool();
     }
     void callback(const std::string& name, const std::string& args) {
-        ASSERT_TRUE(ok(R"({"cmd":"java.callback","name":")" + name + R"(","args":)" + args + "}")) << name;
+        ASSERT_TRUE(ok(R"({"cmd":"java.callback","name":")" + name + R"(","args":)" + args + "}"))
+            << name;
     }
-    rapidjson::Document kv(const std::string& key) { return game.send(R"({"cmd":"kv","key":")" + key + R"("})"); }
+    rapidjson::Document kv(const std::string& key) {
+        return game.send(R"({"cmd":"kv","key":")" + key + R"("})");
+    }
     int kvInt(const std::string& key) {
         auto r = kv(key);
         return r.IsObject() && r["value"].IsInt() ? r["value"].GetInt() : -12345;
@@ -62,7 +65,8 @@ TEST_F(BridgeEndToEnd, CounterCallbacksChangeTheStore) {
 TEST_F(BridgeEndToEnd, ListCallbacksAppendReplaceAndIgnoreOutsideIndexes) {
     callback("Java_com_vessik_ParseX_setboardData", R"([["0,-9,-9,-9,-9,12,0,-9"]])");
     callback("Java_com_vessik_ParseX_setboardData", R"([["0,1,2,c,11,5,1,1","1,3,4,d,7,4,2,2"]])");
-    EXPECT_EQ(sharedList("roomBoardData"), R"(["0,-9,-9,-9,-9,12,0,-9","0,1,2,c,11,5,1,1","1,3,4,d,7,4,2,2"])");
+    EXPECT_EQ(sharedList("roomBoardData"),
+              R"(["0,-9,-9,-9,-9,12,0,-9","0,1,2,c,11,5,1,1","1,3,4,d,7,4,2,2"])");
     callback("Java_com_vessik_ParseX_setRoomNameAndIds", R"([["A^r1","B^r2"]])");
     callback("Java_com_vessik_ParseX_setRoomNameAndIdsAtIndex", R"(["B2^r2",1])");
     callback("Java_com_vessik_ParseX_setRoomNameAndIdsAtIndex", R"(["C^r3",2])");
@@ -85,8 +89,9 @@ TEST_F(BridgeEndToEnd, LaunchRequestsAreRecorded) {
         if (method == "authenticate") {
             sawAuth = true;
             EXPECT_STREQ(c["class"].GetString(), "com/vessik/KXMultiplayerBridge");
-            EXPECT_STREQ(c["signature"].GetString(),
-                         "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V");
+            EXPECT_STREQ(
+                c["signature"].GetString(),
+                "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V");
             ASSERT_EQ(c["args"].Size(), 5u);
             EXPECT_STREQ(c["args"][0].GetString(), "");
             EXPECT_STREQ(c["args"][1].GetString(), "");

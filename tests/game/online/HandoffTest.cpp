@@ -14,7 +14,7 @@ using bridge_testing::NotificationRecorder;
 using bridge_testing::Posted;
 
 class HandoffTest : public BridgeTest {
-protected:
+  protected:
     static void nextFrame() { qe::Director::getInstance().mainLoop(0); }
     // Runs `fn` on a thread of its own and waits for it.
     static void fromJavaThread(const std::function<void()>& fn) { std::thread(fn).join(); }
@@ -66,7 +66,8 @@ TEST_F(HandoffTest, TextsAndListsAreCopiedAtOnceAndAppliedInArrivalOrder) {
     EXPECT_TRUE(posted.drain().empty());
     nextFrame();
     EXPECT_EQ(shared()->roomBoardData, (std::vector<std::string>{"r1", "r2", "r3"}));
-    EXPECT_EQ(posted.drain(), (std::vector<Posted>{{"PLAYER_MOVE", true, "r3"}, {"DISTRIBUTE_CARDS", false, ""}}));
+    EXPECT_EQ(posted.drain(),
+              (std::vector<Posted>{{"PLAYER_MOVE", true, "r3"}, {"DISTRIBUTE_CARDS", false, ""}}));
 }
 
 TEST_F(HandoffTest, ValueCallbacksFromAnotherThreadAnswerFromTheMainThread) {
@@ -97,13 +98,13 @@ struct Events {
 };
 
 class Screen : public KXMultiplayerBridgeDelegate {
-public:
+  public:
     explicit Screen(Events& e) : events_(e) { KXMultiplayerBridge::shared()->delegate = this; }
     void multiplayerGameStarted() override { ++events_.started; }
     void multiplayerGameEnded() override { ++events_.ended; }
     void topScoreFromLeaderBoard(int score) override { events_.topScore = score; }
 
-private:
+  private:
     Events& events_;
 };
 
@@ -135,7 +136,8 @@ TEST_F(HandoffTest, ADestroyedScreenGetsNoEvents) {
     EXPECT_EQ(events.started, 0);
     EXPECT_EQ(events.topScore, -1);
     int dropped = 0;
-    for (auto& line : qe::drainLogLines()) dropped += line.find("event dropped") != std::string::npos;
+    for (auto& line : qe::drainLogLines())
+        dropped += line.find("event dropped") != std::string::npos;
     EXPECT_EQ(dropped, 3);
 }
 

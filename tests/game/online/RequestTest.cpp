@@ -26,7 +26,9 @@ struct Request {
     std::vector<Call> calls;
 };
 
-ParseX_Android* parse() { return ParseX_Android::shared(); }
+ParseX_Android* parse() {
+    return ParseX_Android::shared();
+}
 
 std::vector<Call> drained() {
     std::vector<Call> out;
@@ -46,7 +48,7 @@ void expectCalls(const std::vector<Call>& got, const std::vector<Call>& want, co
 }
 
 class RequestTest : public BridgeTest {
-protected:
+  protected:
     void SetUp() override {
         BridgeTest::SetUp();
         store().setIntegerForKey("xp", 37);
@@ -71,110 +73,181 @@ protected:
         const std::string S = "Ljava/lang/String;";
         return {
             // Multiplayer bridge.
-            {"authenticate", [] { KXMultiplayerBridge::shared()->authenticate(2); },
-             {{kMulti, "authenticate", "(" + S + S + S + S + "I)V", R"(["","","client-7","board-3",2])"}}},
-            {"cancleMatch", [] { KXMultiplayerBridge::shared()->cancleMatch(); },
+            {"authenticate",
+             [] { KXMultiplayerBridge::shared()->authenticate(2); },
+             {{kMulti, "authenticate", "(" + S + S + S + S + "I)V",
+               R"(["","","client-7","board-3",2])"}}},
+            {"cancleMatch",
+             [] { KXMultiplayerBridge::shared()->cancleMatch(); },
              {{kMulti, "cancleMatch", "()V", "[]"}}},
-            {"startMultiplayerOnline", [] { KXMultiplayerBridge::shared()->startMultiplayerOnline(2); },
+            {"startMultiplayerOnline",
+             [] { KXMultiplayerBridge::shared()->startMultiplayerOnline(2); },
              {{kMulti, "startMultiplayerReal", "(I)V", "[2]"}}},
             {"sendCardsFromDeckToOtherPlayers",
-             [] { KXMultiplayerBridge::shared()->sendCardsFromDeckToOtherPlayers({"17", "3", "44"}, "DONE_DISTRIBUTION"); },
-             {{kMulti, "sendCardsFromDeckToOtherPlayers", "(" + S + S + ")V", R"(["17|3|44|","DONE_DISTRIBUTION"])"}}},
+             [] {
+                 KXMultiplayerBridge::shared()->sendCardsFromDeckToOtherPlayers(
+                     {"17", "3", "44"}, "DONE_DISTRIBUTION");
+             },
+             {{kMulti, "sendCardsFromDeckToOtherPlayers", "(" + S + S + ")V",
+               R"(["17|3|44|","DONE_DISTRIBUTION"])"}}},
             {"sendCardsFromDeckToOtherPlayers, empty deal",
-             [] { KXMultiplayerBridge::shared()->sendCardsFromDeckToOtherPlayers({}, "DONE_DISTRIBUTION"); },
-             {{kMulti, "sendCardsFromDeckToOtherPlayers", "(" + S + S + ")V", R"(["","DONE_DISTRIBUTION"])"}}},
+             [] {
+                 KXMultiplayerBridge::shared()->sendCardsFromDeckToOtherPlayers(
+                     {}, "DONE_DISTRIBUTION");
+             },
+             {{kMulti, "sendCardsFromDeckToOtherPlayers", "(" + S + S + ")V",
+               R"(["","DONE_DISTRIBUTION"])"}}},
             {"sendMessegeToOtherPlayer: kind first",
-             [] { KXMultiplayerBridge::shared()->sendMessegeToOtherPlayer("0,1,2,c,11,5,1,1", "PLAYER_MOVE"); },
-             {{kMulti, "sendMessageToOthers", "(" + S + S + ")V", R"(["PLAYER_MOVE","0,1,2,c,11,5,1,1"])"}}},
+             [] {
+                 KXMultiplayerBridge::shared()->sendMessegeToOtherPlayer("0,1,2,c,11,5,1,1",
+                                                                         "PLAYER_MOVE");
+             },
+             {{kMulti, "sendMessageToOthers", "(" + S + S + ")V",
+               R"(["PLAYER_MOVE","0,1,2,c,11,5,1,1"])"}}},
             {"sendMessegeToOtherPlayer: pass",
              [] { KXMultiplayerBridge::shared()->sendMessegeToOtherPlayer("2", "PASS_TURN"); },
              {{kMulti, "sendMessageToOthers", "(" + S + S + ")V", R"(["PASS_TURN","2"])"}}},
-            {"playerQuit", [] { KXMultiplayerBridge::shared()->playerQuit(); }, {{kMulti, "playerQuit", "()V", "[]"}}},
+            {"playerQuit",
+             [] { KXMultiplayerBridge::shared()->playerQuit(); },
+             {{kMulti, "playerQuit", "()V", "[]"}}},
 
             // Backend bridge.
-            {"getInvitationsOfPlayer", [] { parse()->getInvitationsOfPlayer(); },
+            {"getInvitationsOfPlayer",
+             [] { parse()->getInvitationsOfPlayer(); },
              {{kParse, "getInvitationsOfPlayer", "()V", "[]"}}},
-            {"getRoomsOfPlayer, professional", withPro(true, [] { parse()->getRoomsOfPlayer(); }),
+            {"getRoomsOfPlayer, professional",
+             withPro(true, [] { parse()->getRoomsOfPlayer(); }),
              {{kParse, "getRoomsOfPlayer", "(Z)V", "[true]"}}},
-            {"getRoomsOfPlayer, private", withPro(false, [] { parse()->getRoomsOfPlayer(); }),
+            {"getRoomsOfPlayer, private",
+             withPro(false, [] { parse()->getRoomsOfPlayer(); }),
              {{kParse, "getRoomsOfPlayer", "(Z)V", "[false]"}}},
-            {"createRoom", withPro(true, [] { parse()->createRoom("Friday club"); }),
+            {"createRoom",
+             withPro(true, [] { parse()->createRoom("Friday club"); }),
              {{kParse, "createRoom", "(" + S + "Z)V", R"(["Friday club",true])"}}},
-            {"updateRoomOfPlayer", [] { parse()->updateRoomOfPlayer("r9", "New title", 4); },
+            {"updateRoomOfPlayer",
+             [] { parse()->updateRoomOfPlayer("r9", "New title", 4); },
              {{kParse, "updateRoomOfPlayer", "(" + S + S + "I)V", R"(["r9","New title",4])"}}},
-            {"deleteRoomOfPlayer", [] { parse()->deleteRoomOfPlayer("r9", 4); },
+            {"deleteRoomOfPlayer",
+             [] { parse()->deleteRoomOfPlayer("r9", 4); },
              {{kParse, "deleteRoomOfPlayer", "(" + S + "I)V", R"(["r9",4])"}}},
-            {"addInviteesInRoom", [] { parse()->addInviteesInRoom({"i1", "i2"}, "r9", 3); },
+            {"addInviteesInRoom",
+             [] {
+                 parse()->addInviteesInRoom({"i1", "i2"}, "r9", 3);
+             },
              {{kParse, "addInviInRoom", "(" + S + S + "I)V", R"(["i1^i2^","r9",3])"}}},
-            {"getAllPlayersFromParse, professional", withPro(true, [] { parse()->getAllPlayersFromParse(); }),
+            {"getAllPlayersFromParse, professional",
+             withPro(true, [] { parse()->getAllPlayersFromParse(); }),
              {{kParse, "getAllPlayersFromParse", "(" + S + "I)V", R"(["true",37])"}}},
-            {"getAllPlayersFromParse, private", withPro(false, [] { parse()->getAllPlayersFromParse(); }),
+            {"getAllPlayersFromParse, private",
+             withPro(false, [] { parse()->getAllPlayersFromParse(); }),
              {{kParse, "getAllPlayersFromParse", "(" + S + "I)V", R"(["false",37])"}}},
-            {"getKeywordPlayersFromParse", withPro(false, [] { parse()->getKeywordPlayersFromParse("ann"); }),
-             {{kParse, "getKeywordPlayersFromParse", "(" + S + S + "I)V", R"(["ann","false",37])"}}},
+            {"getKeywordPlayersFromParse",
+             withPro(false, [] { parse()->getKeywordPlayersFromParse("ann"); }),
+             {{kParse, "getKeywordPlayersFromParse", "(" + S + S + "I)V",
+               R"(["ann","false",37])"}}},
             {"updateInvitaionsOfPlayerAndIsPrivateRoom",
              [] { parse()->updateInvitaionsOfPlayerAndIsPrivateRoom("f1", "f2", 6, "accepted"); },
              {{kParse, "updateInvitaionsOfPlayerAndIsPrivateRoom", "(" + S + S + S + "I)Z",
                R"(["f1","f2","accepted",6])"}}},
-            {"checkIfMatchExist", [] { parse()->checkIfMatchExist("r9", 2); },
+            {"checkIfMatchExist",
+             [] { parse()->checkIfMatchExist("r9", 2); },
              {{kParse, "checkIfMatchExist", "(" + S + "I)Z", R"(["r9",2])"}}},
-            {"checkRoomExpiry", [] { parse()->checkRoomExpiry("r9", 2); },
+            {"checkRoomExpiry",
+             [] { parse()->checkRoomExpiry("r9", 2); },
              {{kParse, "checkRoomExpiry", "(" + S + "I)Z", R"(["r9",2])"}}},
             {"createMatch",
-             [] { parse()->createMatch("r9", 5, {"0,-9,-9,-9,-9,12,0,-9"}, {"c 4", "h 11"}, {17, 3, 0}); },
+             [] {
+                 parse()->createMatch("r9", 5, {"0,-9,-9,-9,-9,12,0,-9"}, {"c 4", "h 11"},
+                                      {17, 3, 0});
+             },
              {{kParse, "createMatch", "(" + S + S + S + S + "I)V",
                R"(["r9","0,-9,-9,-9,-9,12,0,-9^","c 4^h 11^","17,3,0,",5])"}}},
-            {"getMatch", [] { parse()->getMatch("r9", 5); },
+            {"getMatch",
+             [] { parse()->getMatch("r9", 5); },
              {{kParse, "getMatch", "(" + S + "I)V", R"(["r9",5])"}}},
-            {"getUpdatedMatch", [] { parse()->getUpdatedMatch("r9", 5); },
+            {"getUpdatedMatch",
+             [] { parse()->getUpdatedMatch("r9", 5); },
              {{kParse, "getUpdatedMatch", "(" + S + "I)V", R"(["r9",5])"}}},
             {"updateMatch",
-             [] { parse()->updateMatch("r9", 5, "1,2,3,d,7,4,2,2", 7, 14, {"s 2", "d 9"}, {"g1", "g2"}); },
+             [] {
+                 parse()->updateMatch("r9", 5, "1,2,3,d,7,4,2,2", 7, 14, {"s 2", "d 9"},
+                                      {"g1", "g2"});
+             },
              {{kParse, "updateMatch", "(" + S + S + S + S + S + S + S + ")V",
                R"(["r9","1,2,3,d,7,4,2,2","s 2^d 9^","g1^g2^","5","7","14"])"}}},
-            {"matchEnded", [] { parse()->matchEnded("r9", 5); },
+            {"matchEnded",
+             [] { parse()->matchEnded("r9", 5); },
              {{kParse, "matchEnded", "(" + S + "I)V", R"(["r9",5])"}}},
-            {"deleteMatchDataAfterMatchEnd", [] { parse()->deleteMatchDataAfterMatchEnd("r9", 5); },
+            {"deleteMatchDataAfterMatchEnd",
+             [] { parse()->deleteMatchDataAfterMatchEnd("r9", 5); },
              {{kParse, "deleteMatchDataAfterMatchEnd", "(" + S + "I)V", R"(["r9",5])"}}},
             {"clearArrays", [] { parse()->clearArrays(); }, {{kParse, "clearArrays", "()V", "[]"}}},
-            {"updateWinLose, won", [] { parse()->updateWinLose(true); },
+            {"updateWinLose, won",
+             [] { parse()->updateWinLose(true); },
              {{kParse, "updateWinLose", "(Z)V", "[true]"}}},
-            {"updateWinLose, lost", [] { parse()->updateWinLose(false); },
+            {"updateWinLose, lost",
+             [] { parse()->updateWinLose(false); },
              {{kParse, "updateWinLose", "(Z)V", "[false]"}}},
-            {"updateCoins", [] { parse()->updateCoins(-50); }, {{kParse, "updateCoins", "(I)V", "[-50]"}}},
+            {"updateCoins",
+             [] { parse()->updateCoins(-50); },
+             {{kParse, "updateCoins", "(I)V", "[-50]"}}},
             {"updateXp", [] { parse()->updateXp(20); }, {{kParse, "updateXp", "(I)V", "[20]"}}},
-            {"updateAchievements", [] { parse()->updateAchievements(); },
+            {"updateAchievements",
+             [] { parse()->updateAchievements(); },
              {{kParse, "updateAchievements", "()V", "[]"}}},
-            {"getSoundsOfPlayer", [] { parse()->getSoundsOfPlayer(); }, {{kParse, "getSoundsOfPlayer", "()V", "[]"}}},
-            {"sendSound", [] { parse()->sendSound("sounds/gulf/hello1.mp3", {"g1", "g2"}); },
+            {"getSoundsOfPlayer",
+             [] { parse()->getSoundsOfPlayer(); },
+             {{kParse, "getSoundsOfPlayer", "()V", "[]"}}},
+            {"sendSound",
+             [] {
+                 parse()->sendSound("sounds/gulf/hello1.mp3", {"g1", "g2"});
+             },
              {{kParse, "sendSound", "(" + S + S + ")V", R"(["sounds/gulf/hello1.mp3","g1^g2^"])"}}},
-            {"sendSound, no recipients", [] { parse()->sendSound("sounds/gulf/hello1.mp3", {}); },
+            {"sendSound, no recipients",
+             [] { parse()->sendSound("sounds/gulf/hello1.mp3", {}); },
              {{kParse, "sendSound", "(" + S + S + ")V", R"(["sounds/gulf/hello1.mp3",""])"}}},
-            {"getleadrBoardData: the page size only", [] { parse()->getleadrBoardData(30, 10); },
+            {"getleadrBoardData: the page size only",
+             [] { parse()->getleadrBoardData(30, 10); },
              {{kParse, "getLeaderboardData", "(I)V", "[10]"}}},
-            {"useRefererCode", [] { parse()->useRefererCode("P77"); },
+            {"useRefererCode",
+             [] { parse()->useRefererCode("P77"); },
              {{kParse, "useRefererCode", "(" + S + ")V", R"(["P77"])"}}},
-            {"playVideo", [] { parse()->playVideo("2024-05-01"); },
+            {"playVideo",
+             [] { parse()->playVideo("2024-05-01"); },
              {{kParse, "PlayVideo", "(" + S + ")V", R"(["2024-05-01"])"}}},
-            {"playTutorialVideo", [] { parse()->playTutorialVideo(); },
+            {"playTutorialVideo",
+             [] { parse()->playTutorialVideo(); },
              {{kParse, "playTutorialVideo", "()V", "[]"}}},
             {"sendEmail", [] { parse()->sendEmail(); }, {{kParse, "sendEmail", "()V", "[]"}}},
-            {"openURL", [] { parse()->openURL("https://example.org/rules"); },
+            {"openURL",
+             [] { parse()->openURL("https://example.org/rules"); },
              {{kParse, "openURL", "(" + S + ")V", R"(["https://example.org/rules"])"}}},
-            {"getNameAndId", [] { parse()->getNameAndId(); }, {{kParse, "getMyNameAndId", "()" + S, "[]"}}},
-            {"getGCenterID", [] { parse()->getGCenterID(); }, {{kParse, "getGCenterID", "()" + S, "[]"}}},
-            {"getPlayerID", [] { parse()->getPlayerID(); }, {{kParse, "getPlayerID", "()" + S, "[]"}}},
+            {"getNameAndId",
+             [] { parse()->getNameAndId(); },
+             {{kParse, "getMyNameAndId", "()" + S, "[]"}}},
+            {"getGCenterID",
+             [] { parse()->getGCenterID(); },
+             {{kParse, "getGCenterID", "()" + S, "[]"}}},
+            {"getPlayerID",
+             [] { parse()->getPlayerID(); },
+             {{kParse, "getPlayerID", "()" + S, "[]"}}},
             {"setBGTrue", [] { parse()->setBGTrue(); }, {{kParse, "setBGTrue", "()V", "[]"}}},
             {"setBGFalse", [] { parse()->setBGFalse(); }, {{kParse, "setBGFalse", "()V", "[]"}}},
 
             // Platform services.
             {"trackEvent",
-             [] { KXWrapper::shared()->trackEvent("GAME_PLAY_SCREEN", "iOS", "Game", "Online game started"); },
+             [] {
+                 KXWrapper::shared()->trackEvent("GAME_PLAY_SCREEN", "iOS", "Game",
+                                                 "Online game started");
+             },
              {{kHost, "googleEvent", "(" + S + S + S + S + ")V",
                R"(["GAME_PLAY_SCREEN","iOS","Game","Online game started"])"}}},
-            {"googleEvent", [] { googleEvent("APP_STATE", "android", "Resumed", "App resumed"); },
-             {{kHost, "googleEvent", "(" + S + S + S + S + ")V", R"(["APP_STATE","android","Resumed","App resumed"])"}}},
-            {"shareImageAndroid", [] { shareImageAndroid("", "come and play"); },
+            {"googleEvent",
+             [] { googleEvent("APP_STATE", "android", "Resumed", "App resumed"); },
+             {{kHost, "googleEvent", "(" + S + S + S + S + ")V",
+               R"(["APP_STATE","android","Resumed","App resumed"])"}}},
+            {"shareImageAndroid",
+             [] { shareImageAndroid("", "come and play"); },
              {{kHost, "shareImage", "(" + S + S + ")V", R"(["","come and play"])"}}},
         };
     }
@@ -208,7 +281,9 @@ TEST_F(RequestTest, YesNoRequestsAnswerWhatJavaReturnsAndFalseWhenMissing) {
     };
     const Case cases[] = {
         {"updateInvitaionsOfPlayerAndIsPrivateRoom",
-         [] { return parse()->updateInvitaionsOfPlayerAndIsPrivateRoom("f1", "f2", 0, "canceled"); }},
+         [] {
+             return parse()->updateInvitaionsOfPlayerAndIsPrivateRoom("f1", "f2", 0, "canceled");
+         }},
         {"checkIfMatchExist", [] { return parse()->checkIfMatchExist("r1", 0); }},
         {"checkRoomExpiry", [] { return parse()->checkRoomExpiry("r1", 0); }},
     };
@@ -273,7 +348,8 @@ TEST_F(RequestTest, SocialShareSendsFourPartsWithThePlayerIdThird) {
         const std::string text = invite + " " + code + " " + c.id + " " + store;
         expectCalls(drained(),
                     {{kParse, "getPlayerID", "()Ljava/lang/String;", "[]"},
-                     {kHost, "shareImage", "(Ljava/lang/String;Ljava/lang/String;)V", R"(["",")" + text + R"("])"}},
+                     {kHost, "shareImage", "(Ljava/lang/String;Ljava/lang/String;)V",
+                      R"(["",")" + text + R"("])"}},
                     c.id.c_str());
     }
     // With an empty id, two blanks follow each other.

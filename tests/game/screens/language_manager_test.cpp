@@ -42,7 +42,7 @@ size_t countLines(const std::vector<std::string>& lines, const std::string& line
 }
 
 class LanguageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         qe::KeyValueStore::getInstance().open(storeDir.path());
         auto& files = qe::FileUtils::getInstance();
@@ -85,12 +85,14 @@ TEST_F(LanguageTest, KeysMatchExactBytesAndTheFirstDuplicateWins) {
         {"Count", "Count"},  // the first "Count" holds no text
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(manager.getStringForKey(c.key), c.text) << '"' << c.key << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(manager.getStringForKey(c.key), c.text) << '"' << c.key << '"';
 }
 
 TEST_F(LanguageTest, LoadFromStringComparesRawBytes) {
     LanguageManager manager;
-    ASSERT_TRUE(manager.loadFromString(R"({"a\u0000b": "with nul", "a": "plain", "é": "e acute"})", "inline"));
+    ASSERT_TRUE(manager.loadFromString(R"({"a\u0000b": "with nul", "a": "plain", "é": "e acute"})",
+                                       "inline"));
     EXPECT_EQ(manager.getStringForKey(std::string("a\0b", 3)), "with nul");
     EXPECT_EQ(manager.getStringForKey("a"), "plain");
     EXPECT_EQ(manager.getStringForKey("\xc3\xa9"), "e acute");
@@ -155,7 +157,8 @@ TEST_F(LanguageTest, LaterRunsKeepTheStoredChoice) {
         LanguageManager manager;
         manager.init();
         EXPECT_EQ(store.getBoolForKey("LANGUAGE"), c.storedArabic);
-        EXPECT_EQ(manager.getStringForKey("UI/back.png"), c.storedArabic ? "UI/ar/back.png" : "UI/back.png");
+        EXPECT_EQ(manager.getStringForKey("UI/back.png"),
+                  c.storedArabic ? "UI/ar/back.png" : "UI/back.png");
     }
 }
 
@@ -185,12 +188,9 @@ TEST_F(LanguageTest, UnusableFileGivesOneLogLineAndKeys) {
         std::optional<std::string> contents;  // none: no file
     };
     const Case cases[] = {
-        {"missing", std::nullopt},
-        {"empty", ""},
-        {"cut short", R"({"Settings": )"},
-        {"array", R"(["Settings"])"},
-        {"string", R"("Settings")"},
-        {"trailing text", R"({"Settings": "x"} more)"},
+        {"missing", std::nullopt},         {"empty", ""},
+        {"cut short", R"({"Settings": )"}, {"array", R"(["Settings"])"},
+        {"string", R"("Settings")"},       {"trailing text", R"({"Settings": "x"} more)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -25,17 +25,19 @@ constexpr qe::Color3B kGrey{128, 128, 128};
 constexpr qe::Color3B kWhite{255, 255, 255};
 
 class ResourceHelperTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         qe::KeyValueStore::getInstance().open(storeDir.path());
         auto& files = qe::FileUtils::getInstance();
         files.setAssetRoot(assets.path());
         files.setSearchPaths({});
         qe::TextureCache::getInstance().removeAll();
-        for (const char* name : {"btn.png", "btn_on.png", "btn_off.png"}) writePng(assets.file(name), 40, 20);
+        for (const char* name : {"btn.png", "btn_on.png", "btn_off.png"})
+            writePng(assets.file(name), 40, 20);
         writePng(assets.file("bg.png"), 64, 32);
         writePng(assets.file("spin.png"), 32, 32);
-        for (const char* name : {"coin1.png", "coin2.png", "coin3.png"}) writePng(assets.file(name), 16, 16);
+        for (const char* name : {"coin1.png", "coin2.png", "coin3.png"})
+            writePng(assets.file(name), 16, 16);
         qe::drainLogLines();
     }
     void TearDown() override {
@@ -49,7 +51,8 @@ protected:
 };
 
 std::string frameName(qe::Sprite* sprite) {
-    return sprite->getSpriteFrame() ? sprite->getSpriteFrame()->getFileName() : std::string("<none>");
+    return sprite->getSpriteFrame() ? sprite->getSpriteFrame()->getFileName()
+                                    : std::string("<none>");
 }
 
 TEST_F(ResourceHelperTest, SharedInstanceIsOne) {
@@ -75,8 +78,8 @@ TEST_F(ResourceHelperTest, LabelRendererAndSizeFollowTheLanguageFlag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.arabic ? "Arabic " : "English ") << c.askedSize);
         qe::KeyValueStore::getInstance().setBoolForKey("LANGUAGE", c.arabic);
-        qe::Label* label =
-            helper()->nodeLabel("Settings", qe::Color3B{10, 20, 30}, "fonts/TheSans-Bold.ttf", c.askedSize, 12, 34);
+        qe::Label* label = helper()->nodeLabel("Settings", qe::Color3B{10, 20, 30},
+                                               "fonts/TheSans-Bold.ttf", c.askedSize, 12, 34);
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->isSystemFont(), c.systemFont);
         EXPECT_EQ(label->getFontSize(), c.madeSize);
@@ -92,8 +95,8 @@ TEST_F(ResourceHelperTest, LabelRendererAndSizeFollowTheLanguageFlag) {
 
 TEST_F(ResourceHelperTest, PictureButtonIsScaledPlacedAndCallsBack) {
     qe::Ref* pressedBy = nullptr;
-    qe::MenuItemImage* button =
-        helper()->nodeButton("btn.png", "btn_on.png", 0.5f, 0.75f, 100, 60, [&](qe::Ref* sender) { pressedBy = sender; });
+    qe::MenuItemImage* button = helper()->nodeButton("btn.png", "btn_on.png", 0.5f, 0.75f, 100, 60,
+                                                     [&](qe::Ref* sender) { pressedBy = sender; });
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->getNormalImage()->getPictureName(), "btn.png");
     ASSERT_NE(button->getSelectedImage(), nullptr);
@@ -121,8 +124,8 @@ TEST_F(ResourceHelperTest, SpriteButtonImages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int calls = 0;
-        qe::MenuItemSprite* button = helper()->nodeButtonItemSprite("btn.png", c.pressed, c.disabled, 2, 3, 50, 40,
-                                                                    [&](qe::Ref*) { ++calls; });
+        qe::MenuItemSprite* button = helper()->nodeButtonItemSprite(
+            "btn.png", c.pressed, c.disabled, 2, 3, 50, 40, [&](qe::Ref*) { ++calls; });
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->getScaleX(), 2.f);
         EXPECT_EQ(button->getScaleY(), 3.f);
@@ -182,7 +185,8 @@ TEST_F(ResourceHelperTest, AnimationOfOneFrame) {
     action->startWithTarget(sprite);
     action->step(0.1);
     EXPECT_EQ(frameName(sprite), "coin1.png");
-    EXPECT_EQ(sprite->getSpriteFrame()->getRect().size, qe::Size(32, 32));  // the sprite's size, not the frame's
+    EXPECT_EQ(sprite->getSpriteFrame()->getRect().size,
+              qe::Size(32, 32));  // the sprite's size, not the frame's
     EXPECT_EQ(sprite->getSpriteFrame()->getRect().origin, qe::Vec2(0, 0));
 }
 
@@ -219,7 +223,8 @@ TEST_F(ResourceHelperTest, AnimationWithoutFramesIsNoneAndLogged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(helper()->nodeAnimation(c.target, c.prefix, c.first, c.last, 0.1f, true), nullptr);
+        EXPECT_EQ(helper()->nodeAnimation(c.target, c.prefix, c.first, c.last, 0.1f, true),
+                  nullptr);
         auto lines = qe::drainLogLines();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "Animation Array is NULL"), 1);
     }

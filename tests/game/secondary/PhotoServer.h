@@ -1,9 +1,12 @@
 #pragma once
 // A local HTTP server for player photos: "/photo/<n>.png" answers a picture at once,
 // "/hold/<n>.png" once release() is called, anything else 404; requests are counted by path.
-#include <utility>  // before asio, which uses std::exchange
+// Asio uses std::exchange without including <utility> itself.
+// clang-format off
+#include <utility>
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
+// clang-format on
 #include <condition_variable>
 #include <fstream>
 #include <iterator>
@@ -22,8 +25,9 @@ using tcp = asio::ip::tcp;
 
 // `picture`: the file served as every photo.
 class PhotoServer {
-public:
-    explicit PhotoServer(const std::string& picture) : acceptor_(ioc_, {asio::ip::make_address("127.0.0.1"), 0}) {
+  public:
+    explicit PhotoServer(const std::string& picture)
+        : acceptor_(ioc_, {asio::ip::make_address("127.0.0.1"), 0}) {
         std::ifstream in(picture, std::ios::binary);
         png_.assign(std::istreambuf_iterator<char>(in), {});
         port_ = acceptor_.local_endpoint().port();
@@ -42,7 +46,9 @@ public:
         thread_.join();
         for (auto& t : handlers_) t.join();
     }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     std::map<std::string, int> requests() const {
         std::lock_guard lock(m_);
         return requests_;
@@ -61,7 +67,7 @@ public:
     }
     bool hasPicture() const { return !png_.empty(); }
 
-private:
+  private:
     void acceptLoop() {
         for (;;) {
             tcp::socket s(ioc_);
@@ -71,7 +77,8 @@ private:
                 std::lock_guard lock(m_);
                 if (ec || stopping_) return;
             }
-            handlers_.emplace_back([this, sock = std::move(s)]() mutable { serve(std::move(sock)); });
+            handlers_.emplace_back(
+                [this, sock = std::move(s)]() mutable { serve(std::move(sock)); });
         }
     }
     void serve(tcp::socket s) {

@@ -41,7 +41,7 @@ inline constexpr const char* kSettingsJson = R"({
 })";
 
 class GameEnvironment : public ::testing::Environment {
-public:
+  public:
     GameEnvironment(int width = 1136, int height = 640, std::string renderer = "none")
         : width_(width), height_(height), renderer_(std::move(renderer)) {}
     void SetUp() override;
@@ -54,7 +54,7 @@ public:
     static inline std::unique_ptr<host::Host> host;
     static inline std::string dataDir;
 
-private:
+  private:
     int width_, height_;
     std::string renderer_;
 };
@@ -72,8 +72,9 @@ inline void advance(double seconds) {
 
 // The world position of a node's centre.
 inline qe::Vec2 centreOf(const qe::Node* n) {
-    qe::Rect box = qe::applyToRect(n->getNodeToWorldTransform(),
-                                   qe::Rect(0, 0, n->getContentSize().width, n->getContentSize().height));
+    qe::Rect box =
+        qe::applyToRect(n->getNodeToWorldTransform(),
+                        qe::Rect(0, 0, n->getContentSize().width, n->getContentSize().height));
     return {box.getMidX(), box.getMidY()};
 }
 inline qe::Rect worldBox(const qe::Node* n) {
@@ -83,7 +84,8 @@ inline qe::Rect worldBox(const qe::Node* n) {
 
 // A touch that begins and ends at a point, through the real touch dispatch.
 inline bool tapAt(qe::Vec2 p) {
-    return command(R"({"cmd":"tap","x":)" + std::to_string(p.x) + R"(,"y":)" + std::to_string(p.y) + "}")["ok"]
+    return command(R"({"cmd":"tap","x":)" + std::to_string(p.x) + R"(,"y":)" + std::to_string(p.y) +
+                   "}")["ok"]
         .GetBool();
 }
 inline bool tapNode(const qe::Node* n) {
@@ -91,7 +93,8 @@ inline bool tapNode(const qe::Node* n) {
 }
 // Taps the first visible node with `picture`; false when none is on show.
 inline bool tapPicture(const std::string& picture, int index = 0) {
-    return command(R"({"cmd":"tap","picture":")" + picture + R"(","index":)" + std::to_string(index) + "}")["ok"]
+    return command(R"({"cmd":"tap","picture":")" + picture + R"(","index":)" +
+                   std::to_string(index) + "}")["ok"]
         .GetBool();
 }
 inline int countOnShow(const std::string& field, const std::string& value) {
@@ -99,8 +102,8 @@ inline int countOnShow(const std::string& field, const std::string& value) {
     rapidjson::Value sel(rapidjson::kObjectType);
     q.SetObject();
     q.AddMember("cmd", "find", q.GetAllocator());
-    q.AddMember(rapidjson::Value(field.c_str(), q.GetAllocator()), rapidjson::Value(value.c_str(), q.GetAllocator()),
-                q.GetAllocator());
+    q.AddMember(rapidjson::Value(field.c_str(), q.GetAllocator()),
+                rapidjson::Value(value.c_str(), q.GetAllocator()), q.GetAllocator());
     rapidjson::StringBuffer buf;
     rapidjson::Writer<rapidjson::StringBuffer> w(buf);
     q.Accept(w);
@@ -129,7 +132,8 @@ inline std::vector<services::RecordedCall> javaCalls() {
     return services::ScriptedJava::getInstance().drainCalls();
 }
 // The argument lists (JSON) of the calls of `method` in `calls`.
-inline std::vector<std::string> argsOf(const std::vector<services::RecordedCall>& calls, const std::string& method) {
+inline std::vector<std::string> argsOf(const std::vector<services::RecordedCall>& calls,
+                                       const std::string& method) {
     std::vector<std::string> out;
     for (const auto& c : calls)
         if (c.method == method) out.push_back(c.argsJson);
@@ -145,7 +149,8 @@ inline std::vector<std::string> effectFiles(const std::vector<qe::SoundRecord>& 
     return out;
 }
 inline bool logged(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
 inline KXSharedData* shared() {
@@ -184,7 +189,7 @@ T* open(const std::string& name) {
 
 // Each test starts in English with effects and music on, full volume and no counters.
 class SecondaryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { reset(false); }
     static void reset(bool arabic) {
         store().setBoolForKey("LANGUAGE", arabic);
@@ -205,7 +210,8 @@ protected:
 };
 
 inline void GameEnvironment::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quintara-secondary-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quintara-secondary-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dataDir = pattern;
     {

@@ -1,8 +1,9 @@
 // The achievements list: steps and bars from the five counters, the bar animation every time a
 // row comes into view, the coin texts by language, and the way back to the profile.
+#include "game/progress/Achievements.h"
+
 #include "SecondaryFixture.h"
 #include "engine/widgets/ProgressTimer.h"
-#include "game/progress/Achievements.h"
 #include "game/progress/PlayerProfile.h"
 
 using namespace secondary_testing;
@@ -10,7 +11,7 @@ using namespace secondary_testing;
 namespace {
 
 class AchievementsTest : public SecondaryTest {
-protected:
+  protected:
     Achievements* openList() {
         auto* a = open<Achievements>("achievements");
         EXPECT_NE(a, nullptr);
@@ -18,8 +19,11 @@ protected:
         return a;
     }
     static qe::ProgressTimer* bar(qe::TableViewCell* cell) {
-        qe::Node* background = cell ? cell->getChildByTag(Achievements::kBarBackgroundTag) : nullptr;
-        return background ? dynamic_cast<qe::ProgressTimer*>(background->getChildByTag(Achievements::kBarTag)) : nullptr;
+        qe::Node* background =
+            cell ? cell->getChildByTag(Achievements::kBarBackgroundTag) : nullptr;
+        return background ? dynamic_cast<qe::ProgressTimer*>(
+                                background->getChildByTag(Achievements::kBarTag))
+                          : nullptr;
     }
     static std::string labelText(qe::Node* parent, int tag) {
         auto* l = parent ? dynamic_cast<qe::Label*>(parent->getChildByTag(tag)) : nullptr;
@@ -35,7 +39,7 @@ TEST_F(AchievementsTest, StepsAndBarsFollowTheCounters) {
         int percent;
     };
     const Case cases[] = {
-        {0, 0, "0/10", 0},   {0, 10, "10/10", 100}, {2, 37, "10/10", 100}, {1, 7, "7/50", 14},
+        {0, 0, "0/10", 0},    {0, 10, "10/10", 100}, {2, 37, "10/10", 100}, {1, 7, "7/50", 14},
         {3, 12, "12/50", 24}, {1, 50, "50/50", 100}, {2, 3, "3/10", 30},
     };
     for (const Case& c : cases) {
@@ -46,16 +50,19 @@ TEST_F(AchievementsTest, StepsAndBarsFollowTheCounters) {
         ASSERT_NE(a, nullptr);
         qe::TableViewCell* cell = a->tableView->cellAtIndex(c.row);
         ASSERT_NE(cell, nullptr) << c.row;
-        EXPECT_EQ(labelText(cell, Achievements::kStepsTag), std::string(c.steps) + " " + text(goal.unitKey));
+        EXPECT_EQ(labelText(cell, Achievements::kStepsTag),
+                  std::string(c.steps) + " " + text(goal.unitKey));
         EXPECT_EQ(labelText(cell, Achievements::kTitleTag), text(goal.title));
         EXPECT_EQ(labelText(cell->getChildByTag(Achievements::kCoinTag), Achievements::kRewardTag),
                   std::to_string(goal.reward));
         ASSERT_NE(bar(cell), nullptr);
         EXPECT_EQ(bar(cell)->getPercentage(), 0);
         advance(0.5);
-        EXPECT_NEAR(bar(cell)->getPercentage(), c.percent / 2.0, 1.5) << goal.counterKey << " " << c.counter;
+        EXPECT_NEAR(bar(cell)->getPercentage(), c.percent / 2.0, 1.5)
+            << goal.counterKey << " " << c.counter;
         advance(0.6);
-        EXPECT_FLOAT_EQ(bar(cell)->getPercentage(), static_cast<float>(c.percent)) << goal.counterKey << " " << c.counter;
+        EXPECT_FLOAT_EQ(bar(cell)->getPercentage(), static_cast<float>(c.percent))
+            << goal.counterKey << " " << c.counter;
         store().setIntegerForKey(goal.counterKey, 0);
     }
 }
@@ -64,9 +71,10 @@ TEST_F(AchievementsTest, PercentagesAreClampedToTheTarget) {
     struct Case {
         int counter, target, percent;
     };
-    for (const Case c : {Case{0, 10, 0}, Case{1, 10, 10}, Case{10, 10, 100}, Case{37, 10, 100}, Case{7, 50, 14},
-                         Case{49, 50, 98}, Case{-4, 10, 0}, Case{5, 0, 0}})
-        EXPECT_EQ(Achievements::percentageFor(c.counter, c.target), c.percent) << c.counter << "/" << c.target;
+    for (const Case c : {Case{0, 10, 0}, Case{1, 10, 10}, Case{10, 10, 100}, Case{37, 10, 100},
+                         Case{7, 50, 14}, Case{49, 50, 98}, Case{-4, 10, 0}, Case{5, 0, 0}})
+        EXPECT_EQ(Achievements::percentageFor(c.counter, c.target), c.percent)
+            << c.counter << "/" << c.target;
 }
 
 TEST_F(AchievementsTest, ARowScrolledBackIntoViewFillsItsBarAgain) {
@@ -106,7 +114,8 @@ TEST_F(AchievementsTest, TheAmountStandsLeftOfTheCoinInArabicAndRightOfItInEngli
             if (c != reward) get = c;
         ASSERT_NE(get, nullptr);
         EXPECT_EQ(get->getDisplayText(), text("Get:"));
-        const qe::Rect coinBox = worldBox(coin), rewardBox = worldBox(reward), getBox = worldBox(get);
+        const qe::Rect coinBox = worldBox(coin), rewardBox = worldBox(reward),
+                       getBox = worldBox(get);
         if (arabic) {
             EXPECT_LE(rewardBox.getMaxX(), coinBox.getMinX()) << languageName(arabic);
             EXPECT_GE(getBox.getMinX(), coinBox.getMaxX()) << languageName(arabic);

@@ -87,10 +87,14 @@ void expectTidy(qe::Node* screen, const std::string& shot) {
     constexpr float slack = 2;  // round pictures may touch at their transparent corners
     for (const Checked& c : nodes) {
         if (c.group) continue;  // rows scroll: only their neighbours matter
-        EXPECT_GE(c.box.getMinX(), o.x - slack) << shot << ": " << describe(c.node) << " cut off on the left";
-        EXPECT_LE(c.box.getMaxX(), o.x + vis.width + slack) << shot << ": " << describe(c.node) << " cut off on the right";
-        EXPECT_GE(c.box.getMinY(), o.y - slack) << shot << ": " << describe(c.node) << " cut off at the bottom";
-        EXPECT_LE(c.box.getMaxY(), o.y + vis.height + slack) << shot << ": " << describe(c.node) << " cut off at the top";
+        EXPECT_GE(c.box.getMinX(), o.x - slack)
+            << shot << ": " << describe(c.node) << " cut off on the left";
+        EXPECT_LE(c.box.getMaxX(), o.x + vis.width + slack)
+            << shot << ": " << describe(c.node) << " cut off on the right";
+        EXPECT_GE(c.box.getMinY(), o.y - slack)
+            << shot << ": " << describe(c.node) << " cut off at the bottom";
+        EXPECT_LE(c.box.getMaxY(), o.y + vis.height + slack)
+            << shot << ": " << describe(c.node) << " cut off at the top";
     }
     for (size_t i = 0; i < nodes.size(); ++i)
         for (size_t j = i + 1; j < nodes.size(); ++j) {
@@ -98,10 +102,13 @@ void expectTidy(qe::Node* screen, const std::string& shot) {
             if (a.group != b.group || inside(a.node, b.node) || inside(b.node, a.node)) continue;
             // One control stacked exactly over another (the picker's two back buttons).
             if (a.node->getPictureName() == b.node->getPictureName() &&
-                std::abs(a.box.getMidX() - b.box.getMidX()) < 1 && std::abs(a.box.getMidY() - b.box.getMidY()) < 1)
+                std::abs(a.box.getMidX() - b.box.getMidX()) < 1 &&
+                std::abs(a.box.getMidY() - b.box.getMidY()) < 1)
                 continue;
-            const float w = std::min(a.box.getMaxX(), b.box.getMaxX()) - std::max(a.box.getMinX(), b.box.getMinX());
-            const float h = std::min(a.box.getMaxY(), b.box.getMaxY()) - std::max(a.box.getMinY(), b.box.getMinY());
+            const float w = std::min(a.box.getMaxX(), b.box.getMaxX()) -
+                            std::max(a.box.getMinX(), b.box.getMinX());
+            const float h = std::min(a.box.getMaxY(), b.box.getMaxY()) -
+                            std::max(a.box.getMinY(), b.box.getMinY());
             EXPECT_FALSE(w > slack && h > slack)
                 << shot << ": " << describe(a.node) << " and " << describe(b.node) << " overlap";
         }
@@ -112,7 +119,8 @@ void screenshot(const std::string& name) {
     std::filesystem::create_directories(gOut);
     const std::string path = gOut + "/" + name + ".png";
     auto reply = command(R"({"cmd":"screenshot","path":")" + path + R"("})");
-    EXPECT_TRUE(reply["ok"].GetBool()) << (reply.HasMember("error") ? reply["error"].GetString() : "");
+    EXPECT_TRUE(reply["ok"].GetBool())
+        << (reply.HasMember("error") ? reply["error"].GetString() : "");
 }
 
 std::string band() {
@@ -120,7 +128,7 @@ std::string band() {
 }
 
 class GalleryTest : public SecondaryTest, public ::testing::WithParamInterface<bool> {
-protected:
+  protected:
     void SetUp() override {
         reset(GetParam());
         // What the lists show: counters, owned messages, leaderboard rows.
@@ -128,13 +136,16 @@ protected:
         store().setIntegerForKey("TEN_SEQ_MATCH_VS_COMP", 37);
         store().setIntegerForKey("TWENTY_OFFLINE_MATCHES", 12);
         store().setIntegerForKey("coins", 120);
-        shared()->purchasedVoiceMessages = {"ENGLISH/AMERICAN/0", "ARABIC/LEVANTINE/15", "ARABIC/GULF/3"};
+        shared()->purchasedVoiceMessages = {"ENGLISH/AMERICAN/0", "ARABIC/LEVANTINE/15",
+                                            "ARABIC/GULF/3"};
         auto& rows = ParseBridge::getSharedInstance()->leaderboardPlayersData;
         rows.clear();
-        const char* names[] = {"Layla", "Omar Haddad", "Sam", "Noor", "Yusuf", "Maya", "Karim", "Zaid"};
+        const char* names[] = {"Layla", "Omar Haddad", "Sam",   "Noor",
+                               "Yusuf", "Maya",        "Karim", "Zaid"};
         for (int i = 0; i < 8; ++i)
-            rows.push_back(std::string(names[i]) + "|" + std::to_string(900 - 70 * i) + "|key" + std::to_string(i) +
-                           "|" + photos.url("/photo/" + std::to_string(i) + ".png"));
+            rows.push_back(std::string(names[i]) + "|" + std::to_string(900 - 70 * i) + "|key" +
+                           std::to_string(i) + "|" +
+                           photos.url("/photo/" + std::to_string(i) + ".png"));
         for (auto& [key, texture] : shared()->imageCache)
             if (texture) texture->release();
         shared()->imageCache.clear();
@@ -201,14 +212,17 @@ TEST_P(GalleryTest, HelpOverAMatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, GalleryTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) { return languageName(p.param); });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return languageName(p.param);
+                         });
 
 }  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--screen") == 0 && !host::parseScreen(argv[i + 1], gWidth, gHeight)) {
+        if (std::strcmp(argv[i], "--screen") == 0 &&
+            !host::parseScreen(argv[i + 1], gWidth, gHeight)) {
             std::fprintf(stderr, "bad --screen %s\n", argv[i + 1]);
             return 2;
         }

@@ -11,7 +11,7 @@ using namespace secondary_testing;
 namespace {
 
 class HelpTest : public SecondaryTest {
-protected:
+  protected:
     void SetUp() override {
         SecondaryTest::SetUp();
         auto reply = command(R"({"cmd":"debug.startOfflineMatch","seed":21})");
@@ -36,7 +36,8 @@ protected:
     // The first menu item under `root` made from `picture`.
     static const qe::Node* buttonWithPicture(const qe::Node* root, const std::string& picture) {
         for (const qe::Node* child : root->getChildren()) {
-            if (dynamic_cast<const qe::MenuItem*>(child) && child->getPictureName() == picture) return child;
+            if (dynamic_cast<const qe::MenuItem*>(child) && child->getPictureName() == picture)
+                return child;
             if (const qe::Node* found = buttonWithPicture(child, picture)) return found;
         }
         return nullptr;
@@ -65,8 +66,9 @@ TEST_F(HelpTest, EveryHotSpotShowsItsOwnTipAndOnlyThat) {
     for (const Case& c : cases) {
         // The status bar's spots share their picture with the match's own profile button.
         const bool barSpot = std::string(c.picture) == "UI/profile_btm.png";
-        ASSERT_TRUE(barSpot ? tapNode(help->statusBarSpots->getChildren().at(static_cast<size_t>(c.index)))
-                            : tapPicture(c.picture, c.index))
+        ASSERT_TRUE(
+            barSpot ? tapNode(help->statusBarSpots->getChildren().at(static_cast<size_t>(c.index)))
+                    : tapPicture(c.picture, c.index))
             << c.picture;
         EXPECT_EQ(tipsOnShow(help), std::vector<int>{c.tip}) << c.picture;
         EXPECT_EQ(help->tips[c.tip]->getScale(), 0);  // it grows from nothing
@@ -81,11 +83,12 @@ TEST_F(HelpTest, EveryHotSpotShowsItsOwnTipAndOnlyThat) {
 TEST_F(HelpTest, HotSpotsLieOverTheControlsTheyExplain) {
     HelpLayer* help = openHelp();
     ASSERT_NE(help, nullptr);
-    const std::pair<const char*, const char*> pairs[] = {{"UI/Help-UI/exit.png", "UI/exit_btm.png"},
-                                                         {"UI/Help-UI/setting.png", "UI/settings_btm.png"},
-                                                         {"UI/Help-UI/help.png", "UI/help_btm.png"},
-                                                         {"UI/Help-UI/chatting.png", "UI/msg_btm.png"},
-                                                         {"UI/Help-UI/hints.png", "UI/nextmove_btm.png"}};
+    const std::pair<const char*, const char*> pairs[] = {
+        {"UI/Help-UI/exit.png", "UI/exit_btm.png"},
+        {"UI/Help-UI/setting.png", "UI/settings_btm.png"},
+        {"UI/Help-UI/help.png", "UI/help_btm.png"},
+        {"UI/Help-UI/chatting.png", "UI/msg_btm.png"},
+        {"UI/Help-UI/hints.png", "UI/nextmove_btm.png"}};
     for (auto [spot, control] : pairs) {
         const qe::Node* hot = buttonWithPicture(help->hotSpots, spot);
         const qe::Node* under = buttonWithPicture(game, control);

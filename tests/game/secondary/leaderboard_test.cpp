@@ -1,6 +1,8 @@
 // The leaderboard against a local HTTP server for the photos: the first page, the next page
 // asked for once at the last row, the limit of a hundred rows, the cache, a second visit, and
 // photos that answer after the screen was closed.
+#include "game/progress/Leaderboard.h"
+
 #include <chrono>
 #include <thread>
 
@@ -8,14 +10,13 @@
 #include "SecondaryFixture.h"
 #include "engine/net/HttpClient.h"
 #include "engine/widgets/ClippingNode.h"
-#include "game/progress/Leaderboard.h"
 
 using namespace secondary_testing;
 
 namespace {
 
 class LeaderboardTest : public SecondaryTest {
-protected:
+  protected:
     void SetUp() override {
         SecondaryTest::SetUp();
         clearHeld();
@@ -38,22 +39,31 @@ protected:
     std::vector<std::string> rowsUpTo(int to, const std::string& folder = "/photo/") const {
         std::vector<std::string> rows;
         for (int i = 0; i < to; ++i)
-            rows.push_back("Player " + std::to_string(i) + "|" + std::to_string(1000 - i) + "|key" + std::to_string(i) +
-                           "|" + server.url(folder + std::to_string(i) + ".png"));
+            rows.push_back("Player " + std::to_string(i) + "|" + std::to_string(1000 - i) + "|key" +
+                           std::to_string(i) + "|" +
+                           server.url(folder + std::to_string(i) + ".png"));
         return rows;
     }
     static void deliver(const std::vector<std::string>& rows) {
         rapidjson::Document args(rapidjson::kArrayType);
         rapidjson::Value list(rapidjson::kArrayType);
-        for (const auto& r : rows) list.PushBack(rapidjson::Value(r.c_str(), args.GetAllocator()), args.GetAllocator());
+        for (const auto& r : rows)
+            list.PushBack(rapidjson::Value(r.c_str(), args.GetAllocator()), args.GetAllocator());
         args.PushBack(list, args.GetAllocator());
         rapidjson::StringBuffer buf;
         rapidjson::Writer<rapidjson::StringBuffer> w(buf);
         args.Accept(w);
-        ASSERT_TRUE(command(std::string(R"({"cmd":"java.callback","name":"Java_com_vessik_ParseX_setLeaderboardPlayersData","args":)") +
-                            buf.GetString() + "}")["ok"].GetBool());
-        ASSERT_TRUE(command(R"({"cmd":"java.callback","name":"Java_com_vessik_ParseX_notifLeaderBoardData","args":[]})")["ok"]
-                        .GetBool());
+        ASSERT_TRUE(
+            command(
+                std::string(
+                    R"({"cmd":"java.callback","name":"Java_com_vessik_ParseX_setLeaderboardPlayersData","args":)") +
+                buf.GetString() + "}")["ok"]
+                .GetBool());
+        ASSERT_TRUE(
+            command(
+                R"({"cmd":"java.callback","name":"Java_com_vessik_ParseX_notifLeaderBoardData","args":[]})")
+                ["ok"]
+                    .GetBool());
     }
     // Runs frames (and lets real time pass for the downloads) until `done` or ten seconds.
     template <class F>
@@ -65,7 +75,9 @@ protected:
         }
         return done();
     }
-    static bool loading(const LeaderboardSection* l) { return l->getChildByTag(LeaderboardSection::kLoadingTag) != nullptr; }
+    static bool loading(const LeaderboardSection* l) {
+        return l->getChildByTag(LeaderboardSection::kLoadingTag) != nullptr;
+    }
     static int pageRequests(const std::vector<services::RecordedCall>& calls) {
         return static_cast<int>(argsOf(calls, "getLeaderboardData").size());
     }
@@ -86,7 +98,8 @@ protected:
     static qe::Sprite* photoOf(qe::TableViewCell* cell) {
         qe::Node* frame = cell ? cell->getChildByTag(LeaderboardSection::kFrameTag) : nullptr;
         qe::Node* clip = frame ? frame->getChildByTag(LeaderboardSection::kClipTag) : nullptr;
-        return clip ? dynamic_cast<qe::Sprite*>(clip->getChildByTag(LeaderboardSection::kPhotoTag)) : nullptr;
+        return clip ? dynamic_cast<qe::Sprite*>(clip->getChildByTag(LeaderboardSection::kPhotoTag))
+                    : nullptr;
     }
     // The first page loaded, photos and all.
     LeaderboardSection* firstPage(int rows = 10) {
@@ -120,7 +133,8 @@ TEST_F(LeaderboardTest, TheFirstPageShowsItsRowsWithTheirPhotos) {
     auto label = [&](qe::Node* n, int tag) { return n->getChildByTag(tag)->getDisplayText(); };
     EXPECT_EQ(label(top, LeaderboardSection::kRankTag), "1");
     EXPECT_EQ(label(top, LeaderboardSection::kNameTag), "Player 0");
-    EXPECT_EQ(label(top->getChildByTag(LeaderboardSection::kStarTag), LeaderboardSection::kXpTag), "1000");
+    EXPECT_EQ(label(top->getChildByTag(LeaderboardSection::kStarTag), LeaderboardSection::kXpTag),
+              "1000");
     EXPECT_EQ(pageRequests(javaCalls()), 0);  // the last row is not in view yet
 }
 
@@ -171,7 +185,8 @@ TEST_F(LeaderboardTest, NoPageIsAskedForPastAHundredRows) {
         LeaderboardSection* l = openBoard();
         advance(0.5);
         EXPECT_EQ(static_cast<int>(l->rows.size()), c.held);
-        EXPECT_EQ(pageRequests(javaCalls()), 0) << c.held;  // rows held from before: no first request
+        EXPECT_EQ(pageRequests(javaCalls()), 0)
+            << c.held;  // rows held from before: no first request
         qe::drainLogLines();
         toTheEnd(l);
         EXPECT_TRUE(logged(qe::drainLogLines(), "MAX LIMIT")) << c.held;
@@ -197,7 +212,8 @@ TEST_F(LeaderboardTest, ASecondVisitShowsTheHeldRowsAtOnceWithoutARequest) {
     EXPECT_FALSE(loading(again));
     EXPECT_EQ(again->rows.size(), 10u);
     EXPECT_EQ(server.total(), fetched);  // the photos came from the cache
-    EXPECT_EQ(photoOf(again->tableView->cellAtIndex(0))->getTexture(), shared()->imageCache.at("key0"));
+    EXPECT_EQ(photoOf(again->tableView->cellAtIndex(0))->getTexture(),
+              shared()->imageCache.at("key0"));
 }
 
 TEST_F(LeaderboardTest, PhotosThatAnswerAfterClosingAreIgnored) {

@@ -12,7 +12,7 @@ using namespace secondary_testing;
 namespace {
 
 class SubScreenTest : public SecondaryTest {
-protected:
+  protected:
     template <class T>
     T* openSub(const char* name) {
         T* screen = open<T>(name);
@@ -23,8 +23,8 @@ protected:
     }
     static void drag(qe::Vec2 from, qe::Vec2 to) {
         auto touch = [](const char* phase, qe::Vec2 p) {
-            command(std::string(R"({"cmd":"touch","phase":")") + phase + R"(","id":1,"x":)" + std::to_string(p.x) +
-                    R"(,"y":)" + std::to_string(p.y) + "}");
+            command(std::string(R"({"cmd":"touch","phase":")") + phase + R"(","id":1,"x":)" +
+                    std::to_string(p.x) + R"(,"y":)" + std::to_string(p.y) + "}");
         };
         touch("began", from);
         for (int i = 1; i <= 8; ++i) {
@@ -41,12 +41,14 @@ TEST_F(SubScreenTest, TheRulesScrollInAViewOfAFifthOfThePictureInEitherLanguage)
         auto* rules = openSub<GameRules>("rules");
         ASSERT_NE(rules->scrollView, nullptr);
         ASSERT_NE(rules->rulesPicture, nullptr);
-        EXPECT_EQ(rules->rulesPicture->getPictureName(), arabic ? "ar/UI/gameruletext.png" : "UI/gameruletext.png");
+        EXPECT_EQ(rules->rulesPicture->getPictureName(),
+                  arabic ? "ar/UI/gameruletext.png" : "UI/gameruletext.png");
         const qe::Size picture = qe::Sprite::create("UI/gameruletext.png")->getContentSize();
         EXPECT_FLOAT_EQ(rules->scrollView->getViewSize().width, picture.width);
         EXPECT_FLOAT_EQ(rules->scrollView->getViewSize().height, 0.185f * picture.height);
         EXPECT_EQ(rules->scrollView->getContentSize(), picture);
-        EXPECT_NEAR(rules->rulesPicture->getPositionY(), 2.7f * rules->scrollView->getViewSize().height, 1e-3);
+        EXPECT_NEAR(rules->rulesPicture->getPositionY(),
+                    2.7f * rules->scrollView->getViewSize().height, 1e-3);
         EXPECT_EQ(rules->titleLabel->getString(), text("Game Rules"));
         // It opens at the start of the rules and scrolls down when dragged up.
         const float start = rules->scrollView->getContentOffset().y;
@@ -74,7 +76,8 @@ TEST_F(SubScreenTest, EachAboutLinkOpensItsDeploymentAddress) {
         {"UI/about_pellar_logo.png", "https://maker.test/"}};
     for (auto [picture, address] : links) {
         ASSERT_TRUE(tapPicture(picture)) << picture;
-        EXPECT_EQ(argsOf(javaCalls(), "openURL"), std::vector<std::string>{std::string(R"([")") + address + R"("])"})
+        EXPECT_EQ(argsOf(javaCalls(), "openURL"),
+                  std::vector<std::string>{std::string(R"([")") + address + R"("])"})
             << picture;
     }
 }
@@ -85,8 +88,8 @@ TEST_F(SubScreenTest, OnlyWebAddressesAreOpened) {
         bool opened;
     };
     for (const Case c : {Case{"https://maker.test/a", true}, Case{"HTTP://maker.test/b", true},
-                         Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false}, Case{"", false},
-                         Case{"intent://maker.test#Intent;end", false}}) {
+                         Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
+                         Case{"", false}, Case{"intent://maker.test#Intent;end", false}}) {
         EXPECT_EQ(AboutUs::openLink(c.address), c.opened) << c.address;
         EXPECT_EQ(argsOf(javaCalls(), "openURL").size(), c.opened ? 1u : 0u) << c.address;
     }
@@ -118,10 +121,11 @@ TEST_F(SubScreenTest, ACodeCountsOnceEditingEndsAndASendClosesTheScreen) {
     const float restY = r->panel->getPositionY();
     ASSERT_TRUE(tapNode(r->editBox));
     advance(0.3);
-    EXPECT_NEAR(r->panel->getPositionY(), restY + 0.2f * qe::Director::getInstance().getVisibleSize().height, 1e-3);
+    EXPECT_NEAR(r->panel->getPositionY(),
+                restY + 0.2f * qe::Director::getInstance().getVisibleSize().height, 1e-3);
     ASSERT_TRUE(type("FRIEND-CODE-1234567890"));  // 22 characters: the box keeps 15
     EXPECT_EQ(r->editBox->getText(), "FRIEND-CODE-123");
-    EXPECT_TRUE(r->code.empty());  // not delivered yet
+    EXPECT_TRUE(r->code.empty());   // not delivered yet
     r->sendButtonClicked(nullptr);  // as if sent while the keyboard is still up
     EXPECT_TRUE(argsOf(javaCalls(), "useRefererCode").empty());
     r->OKBtnClicked(nullptr);
@@ -130,7 +134,8 @@ TEST_F(SubScreenTest, ACodeCountsOnceEditingEndsAndASendClosesTheScreen) {
     EXPECT_EQ(r->code, "FRIEND-CODE-123");
     EXPECT_NEAR(r->panel->getPositionY(), restY, 1e-3);
     ASSERT_TRUE(tapNode(r->sendButton));
-    EXPECT_EQ(argsOf(javaCalls(), "useRefererCode"), std::vector<std::string>{R"(["FRIEND-CODE-123"])"});
+    EXPECT_EQ(argsOf(javaCalls(), "useRefererCode"),
+              std::vector<std::string>{R"(["FRIEND-CODE-123"])"});
     advance(0.1);
     EXPECT_EQ(Referrer::getInstance(), nullptr);
     EXPECT_NE(SettingScene::getInstance(), nullptr);  // the settings stay

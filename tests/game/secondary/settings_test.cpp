@@ -14,7 +14,7 @@ using namespace secondary_testing;
 namespace {
 
 class SettingsTest : public SecondaryTest {
-protected:
+  protected:
     SettingScene* openSettings() {
         SettingScene* s = open<SettingScene>("settings");
         EXPECT_NE(s, nullptr);
@@ -158,7 +158,8 @@ TEST_F(SettingsTest, ButtonsOpenTheirScreensAboveWhichTheBackButtonStays) {
 }
 
 TEST_F(SettingsTest, ShareSendsTheInvitationWithTheStorePage) {
-    command(R"({"cmd":"java.answer","class":"com/vessik/ParseX","method":"getPlayerID","value":"p-42"})");
+    command(
+        R"({"cmd":"java.answer","class":"com/vessik/ParseX","method":"getPlayerID","value":"p-42"})");
     SettingScene* s = openSettings();
     ASSERT_TRUE(tapNode(s->shareButton));
     const auto shared = argsOf(javaCalls(), "shareImage");
@@ -175,13 +176,15 @@ TEST_F(SettingsTest, AboutChangesTheTitleAndItsCloseRestoresIt) {
         AboutUs* about = childOf<AboutUs>(s);
         ASSERT_NE(about, nullptr);
         EXPECT_EQ(s->titleLabel->getString(), text("Design and development"));
-        EXPECT_NEAR(s->titleLabel->getPositionX(), iconX - 0.65f * s->titleLabel->getContentSize().width, 1e-3);
+        EXPECT_NEAR(s->titleLabel->getPositionX(),
+                    iconX - 0.65f * s->titleLabel->getContentSize().width, 1e-3);
         sounds();
         ASSERT_TRUE(tapNode(about->closeButton));
         advance(0.1);
         EXPECT_EQ(childOf<AboutUs>(s), nullptr);
         EXPECT_EQ(s->titleLabel->getString(), text("Settings"));
-        EXPECT_NEAR(s->titleLabel->getPositionX(), iconX - 0.8f * s->titleLabel->getContentSize().width, 1e-3);
+        EXPECT_NEAR(s->titleLabel->getPositionX(),
+                    iconX - 0.8f * s->titleLabel->getContentSize().width, 1e-3);
         EXPECT_EQ(effectFiles(sounds()), std::vector<std::string>{"sounds/button2.mp3"});
     }
 }

@@ -1,18 +1,19 @@
 // Voice messages: the picker's levels, buying at exactly the price, listening to a variant,
 // and sending an owned message through the bridge the match calls for.
+#include "game/progress/SoundShop.h"
+
 #include <regex>
 #include <set>
 
 #include "SecondaryFixture.h"
 #include "game/core/KXGameplay.h"
-#include "game/progress/SoundShop.h"
 
 using namespace secondary_testing;
 
 namespace {
 
 class SoundShopTest : public SecondaryTest {
-protected:
+  protected:
     void SetUp() override {
         SecondaryTest::SetUp();
         shared()->purchasedVoiceMessages.clear();
@@ -78,7 +79,8 @@ TEST_F(SoundShopTest, ThePickerGoesDownToTheMessagesAndBackForEveryLanguage) {
             EXPECT_EQ(shared()->soundShopLevel, 1);
             EXPECT_EQ(shared()->soundShopPath, language + "/");
             EXPECT_EQ(s->titleLabel->getString(), language == "ARABIC" ? text("ARABIC") : language);
-            EXPECT_EQ(s->numberOfCellsInTableView(s->tableView), static_cast<ssize_t>(languages[i].second.size()));
+            EXPECT_EQ(s->numberOfCellsInTableView(s->tableView),
+                      static_cast<ssize_t>(languages[i].second.size()));
             tapRow(s->tableView, static_cast<ssize_t>(j));
             EXPECT_EQ(shared()->soundShopLevel, 2);
             EXPECT_EQ(shared()->soundShopPath, language + "/" + languages[i].second[j]);
@@ -142,9 +144,11 @@ TEST_F(SoundShopTest, BuyingNeedsFiftyCoins) {
         const auto calls = javaCalls();
         const auto boxes = qe::drainMessageBoxes();
         if (c.bought) {
-            EXPECT_EQ(shared()->purchasedVoiceMessages, std::vector<std::string>{"ENGLISH/AMERICAN/3"});
+            EXPECT_EQ(shared()->purchasedVoiceMessages,
+                      std::vector<std::string>{"ENGLISH/AMERICAN/3"});
             EXPECT_EQ(argsOf(calls, "updateCoins"), std::vector<std::string>{"[-50]"});
-            EXPECT_EQ(argsOf(calls, "saveSoundsOfPlayer"), std::vector<std::string>{R"(["ENGLISH/AMERICAN/3^"])"});
+            EXPECT_EQ(argsOf(calls, "saveSoundsOfPlayer"),
+                      std::vector<std::string>{R"(["ENGLISH/AMERICAN/3^"])"});
             EXPECT_FALSE(buyButton->isVisible());
             EXPECT_TRUE(boxes.empty());
         } else {
@@ -191,7 +195,7 @@ TEST_F(SoundShopTest, ListeningPlaysARandomVariantFromTheAccentsFolder) {
             EXPECT_TRUE(std::regex_match(played[0], std::regex(c.pattern))) << played[0];
             heard.insert(played[0]);
         }
-        EXPECT_EQ(heard.size(), 3u);  // every variant comes up
+        EXPECT_EQ(heard.size(), 3u);                              // every variant comes up
         EXPECT_TRUE(argsOf(javaCalls(), "updateCoins").empty());  // listening is free
     }
 }
@@ -223,7 +227,8 @@ TEST_F(SoundShopTest, SendingGoesThroughTheBridgeOfTheMatchAndCostsFiftyCoins) {
         const auto calls = javaCalls();
         const auto played = effectFiles(sounds());
         const bool paid = c.coins >= 50;
-        EXPECT_EQ(argsOf(calls, "updateCoins"), paid ? std::vector<std::string>{"[-50]"} : std::vector<std::string>{})
+        EXPECT_EQ(argsOf(calls, "updateCoins"),
+                  paid ? std::vector<std::string>{"[-50]"} : std::vector<std::string>{})
             << c.kind;
         EXPECT_EQ(qe::drainMessageBoxes().size(), paid ? 0u : 1u) << c.kind;
         ASSERT_EQ(played.size(), paid ? 1u : 0u) << c.kind;
@@ -233,7 +238,8 @@ TEST_F(SoundShopTest, SendingGoesThroughTheBridgeOfTheMatchAndCostsFiftyCoins) {
         }
         const auto toOthers = argsOf(calls, "sendMessageToOthers");
         const auto toRoom = argsOf(calls, "sendSound");
-        EXPECT_EQ(toOthers.size(), std::string(c.method) == "sendMessageToOthers" ? 1u : 0u) << c.kind;
+        EXPECT_EQ(toOthers.size(), std::string(c.method) == "sendMessageToOthers" ? 1u : 0u)
+            << c.kind;
         EXPECT_EQ(toRoom.size(), std::string(c.method) == "sendSound" ? 1u : 0u) << c.kind;
         if (!toOthers.empty()) {
             EXPECT_EQ(toOthers[0], R"(["VOICE_MSG",")" + played[0] + R"("])");
@@ -247,7 +253,8 @@ TEST_F(SoundShopTest, SendingGoesThroughTheBridgeOfTheMatchAndCostsFiftyCoins) {
 }
 
 TEST_F(SoundShopTest, AKeyTheCatalogueLacksShowsWithoutButtons) {
-    shared()->purchasedVoiceMessages = {"ENGLISH/AMERICAN/99", "KLINGON/X/0", "ENGLISH", "ENGLISH/AMERICAN/0"};
+    shared()->purchasedVoiceMessages = {"ENGLISH/AMERICAN/99", "KLINGON/X/0", "ENGLISH",
+                                        "ENGLISH/AMERICAN/0"};
     auto* owned = open<PurchasedSounds>("purchased");
     ASSERT_NE(owned, nullptr);
     for (ssize_t row = 0; row < 3; ++row) {

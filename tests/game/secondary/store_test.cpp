@@ -1,15 +1,16 @@
 // The store: its text by language, the video with the stored "lastOpened", the way into the
 // voice-message shop and back, and its own back button.
+#include "game/progress/Store.h"
+
 #include "SecondaryFixture.h"
 #include "game/progress/SoundShop.h"
-#include "game/progress/Store.h"
 
 using namespace secondary_testing;
 
 namespace {
 
 class StoreTest : public SecondaryTest {
-protected:
+  protected:
     KXShopMenu* openStore() {
         auto* s = open<KXShopMenu>("store");
         EXPECT_NE(s, nullptr);
@@ -33,7 +34,8 @@ TEST_F(StoreTest, TheRowTextFollowsTheLanguage) {
         ASSERT_NE(row, nullptr);
         auto* label = dynamic_cast<qe::Label*>(row->getChildByTag(KXShopMenu::kTextTag));
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->getString(), arabic ? text("packeg3") : std::string(KXShopMenu::kEnglishText));
+        EXPECT_EQ(label->getString(),
+                  arabic ? text("packeg3") : std::string(KXShopMenu::kEnglishText));
         EXPECT_EQ(s->numberOfCellsInTableView(s->tableView), 1);
     }
 }
@@ -43,7 +45,8 @@ TEST_F(StoreTest, TheVideoIsAskedForWithTheLastOpenedText) {
         store().setStringForKey("lastOpened", last);
         openStore();
         ASSERT_TRUE(tapPicture("UI/vedio_btm.png"));
-        EXPECT_EQ(argsOf(javaCalls(), "PlayVideo"), std::vector<std::string>{std::string(R"([")") + last + R"("])"});
+        EXPECT_EQ(argsOf(javaCalls(), "PlayVideo"),
+                  std::vector<std::string>{std::string(R"([")") + last + R"("])"});
         freshMenu();
     }
 }
@@ -71,7 +74,8 @@ TEST_F(StoreTest, BackHasTheMainMenuRemoveTheStore) {
     EXPECT_EQ(KXShopMenu::getInstance(), nullptr);
     EXPECT_FALSE(pictureOnShow("UI/inapp_board.png"));
     EXPECT_EQ(shopEvents(javaCalls()),
-              std::vector<std::string>{R"(["SHOP_SCREEN","android","UI","Shop Screen back button clicked"])"});
+              std::vector<std::string>{
+                  R"(["SHOP_SCREEN","android","UI","Shop Screen back button clicked"])"});
     EXPECT_NE(KXMainMenu::getInstance(), nullptr);
 }
 
