@@ -42,18 +42,24 @@ std::string defaultDataDir() {
     return "./quintara-data";
 }
 
-std::string findAssetDir(const std::string& programPath) {
+std::string findAssetDir(const std::string& exe) {
     std::error_code ec;
-    fs::path exe = fs::canonical("/proc/self/exe", ec);
-    if (ec) exe = fs::absolute(programPath, ec);
     // Build tree: build/<preset>/apps/quintara/quintara -> build/<preset>/assets.
-    for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
+    // Installed: <prefix>/games/quintara or <prefix>/bin/quintara -> <prefix>/share/quintara.
+    for (fs::path dir = fs::path(exe).parent_path(); !dir.empty() && dir != dir.root_path();
          dir = dir.parent_path()) {
         if (fs::exists(dir / "assets" / "res" / "en.json", ec)) return (dir / "assets").string();
-        if (fs::exists(dir / "share" / "quintara" / "assets", ec))
-            return (dir / "share" / "quintara" / "assets").string();
+        if (fs::exists(dir / "share" / "quintara" / "res" / "en.json", ec))
+            return (dir / "share" / "quintara").string();
     }
-    return "assets";
+    return {};
+}
+
+std::string findOwnAssetDir() {
+    std::error_code ec;
+    fs::path exe = fs::canonical("/proc/self/exe", ec);
+    std::string dir = ec ? std::string() : findAssetDir(exe.string());
+    return dir.empty() ? "assets" : dir;
 }
 
 Host::Host() : driver_(std::make_unique<qe::AutomationDriver>()) {}
@@ -84,7 +90,7 @@ bool Host::configure(const Options& options, std::string& error) {
     }
     auto& files = qe::FileUtils::getInstance();
     files.setWritablePath(data);
-    files.setAssetRoot(options_.assetDir.empty() ? findAssetDir("quintara") : options_.assetDir);
+    files.setAssetRoot(options_.assetDir.empty() ? findOwnAssetDir() : options_.assetDir);
     if (!files.isFileExist("res/en.json"))
         qe::log("Assets not found under %s; pictures and texts will be missing",
                 files.getAssetRoot().c_str());

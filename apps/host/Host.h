@@ -30,7 +30,11 @@ struct Options {
 // Parses "WxH"; false when malformed or out of 64..8192.
 bool parseScreen(const std::string& text, int& w, int& h);
 std::string defaultDataDir();
-std::string findAssetDir(const std::string& programPath);
+// The asset root for a program at `exe`: <dir>/assets of the build tree it sits in, else
+// <prefix>/share/quintara of an installation (bin/ or games/ under <prefix>); empty if neither.
+std::string findAssetDir(const std::string& exe);
+// findAssetDir for this very program (/proc/self/exe), "assets" when nothing is found.
+std::string findOwnAssetDir();
 
 class Host {
   public:

@@ -33,6 +33,8 @@ int runAutomation(host::Host& h) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Quintara: five in a row with cards and chips"};
+    app.set_version_flag("--version", std::string("quintara ") + QUINTARA_VERSION,
+                         "Print the version and exit");
     host::Options o;
     std::string screen = "1136x640";
     uint64_t seed = 0;
@@ -41,7 +43,8 @@ int main(int argc, char** argv) {
                  "Take JSON commands on standard input (needs --headless)");
     auto* seedOpt = app.add_option("--seed", seed, "Seed the random source: same seed, same deals");
     app.add_option("--data-dir", o.dataDir, "Writable folder for settings, counters and pictures");
-    app.add_option("--assets", o.assetDir, "Folder of the generated assets");
+    app.add_option("--assets", o.assetDir,
+                   "Folder of the generated assets (default: found from the program's place)");
     app.add_option("--screen", screen, "Screen size in pixels, WxH");
     app.add_option("--device-language", o.deviceLanguage, "Language the device reports (en, ar)");
     app.add_option("--services", o.services, "Java side: scripted")
