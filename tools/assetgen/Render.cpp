@@ -29,6 +29,14 @@ std::vector<std::string> picturePaths(const std::vector<Picture>& catalog) {
     return out;
 }
 
+void writePng(cairo_surface_t* s, const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    const fs::path tmp = file.string() + ".tmp";
+    if (cairo_surface_write_to_png(s, tmp.c_str()) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot write " + file.string());
+    fs::rename(tmp, file);
+}
+
 namespace {
 
 int pixels(double points, double pxPerPoint) {
@@ -38,14 +46,6 @@ int pixels(double points, double pxPerPoint) {
         throw std::runtime_error("size " + std::to_string(points) +
                                  " pt is not a whole number of pixels");
     return static_cast<int>(r);
-}
-
-void writePng(cairo_surface_t* s, const fs::path& file) {
-    fs::create_directories(file.parent_path());
-    const fs::path tmp = file.string() + ".tmp";
-    if (cairo_surface_write_to_png(s, tmp.c_str()) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot write " + file.string());
-    fs::rename(tmp, file);
 }
 
 const Words& wordsFor(const PictureTexts& texts, const std::string& path, const std::string& lang) {

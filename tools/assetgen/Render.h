@@ -1,4 +1,7 @@
 #pragma once
+#include <cairo.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -6,6 +9,9 @@
 #include "Catalog.h"
 
 namespace assetgen {
+
+// Writes `s` to `file` through a temporary file, creating its folder.
+void writePng(cairo_surface_t* s, const std::filesystem::path& file);
 
 // Every path of a picture set, English and Arabic, sorted.
 std::vector<std::string> picturePaths(const std::vector<Picture>& catalog);

@@ -4,6 +4,7 @@
 //   quintara-assetgen content  --src <assets source> --out <asset root>
 //   quintara-assetgen sounds   --src <assets source> --out <asset root> --work <dir> [--jobs N]
 //   quintara-assetgen sheets   --out <asset root> --sheets <dir>
+//   quintara-assetgen app-icon --out <icon theme folder>
 //   quintara-assetgen crop <in.png> <x> <y> <w> <h> [<scale>] <out.png>   (inspection helper)
 //
 // Each command takes an optional --stamp <file>, written when the command succeeded.
@@ -17,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "AppIcon.h"
 #include "AssetSizes.h"
 #include "Catalog.h"
 #include "Content.h"
@@ -57,7 +59,8 @@ int crop(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: quintara-assetgen pictures|content|sounds|sheets ...\n");
+        std::fprintf(stderr,
+                     "usage: quintara-assetgen pictures|content|sounds|sheets|app-icon ...\n");
         return 2;
     }
     const std::string cmd = argv[1];
@@ -91,6 +94,8 @@ int main(int argc, char** argv) {
         } else if (cmd == "sounds") {
             const int jobs = opt.count("jobs") ? std::stoi(opt["jobs"]) : 2;
             writeSounds(need("src"), need("out"), need("work"), jobs);
+        } else if (cmd == "app-icon") {
+            renderAppIcons(need("out"));
         } else if (cmd == "sheets") {
             renderSheets(buildCatalog(), need("out"), need("sheets"));
         } else {
