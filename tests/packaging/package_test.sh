@@ -158,6 +158,12 @@ else
         PrivateTmp=yes StateDirectory=quintara-server; do
         expect "unit: $key" grep -qx "$key" "$unit"
     done
+    # The unit as systemd reads it, pointed at the unpacked program: any complaint fails.
+    sed "s|/usr/sbin/quintara-server|$sroot/usr/sbin/quintara-server|" "$unit" \
+        >"$work/quintara-server.service"
+    verify=$(systemd-analyze verify --man=no "$work/quintara-server.service" 2>&1)
+    [ -z "$verify" ] || sed 's/^/  /' <<<"$verify"
+    expect "unit: systemd-analyze verify has no complaint" [ -z "$verify" ]
     expect "settings.json is a JSON object" \
         cmake -DFILE="$sroot/etc/quintara-server/settings.json" -P "$(dirname "$0")/json_object.cmake"
     sprogram="$sroot/usr/sbin/quintara-server"
