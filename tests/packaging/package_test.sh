@@ -115,10 +115,22 @@ expect "manual page: formats without warnings" \
     bash -c '[ -z "$(MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null)" ]' _ \
     "$root/usr/share/man/man6/quintara.6.gz"
 
+# documents_options <program> <manual page>: every long option of --help is in the manual.
+documents_options() {
+    local page opt missing=0
+    page=$(zcat "$2")
+    for opt in $(timeout 20 "$1" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+        grep -qF -- "${opt//-/\\-}" <<<"$page" || { echo "  not in the manual: $opt"; missing=1; }
+    done
+    return $missing
+}
+
 program="$root/usr/games/quintara"
 loaded=$(ldd "$program" | awk '$1 == "libquintara.so" {print $3}')
 expect "unpacked game loads its own private library" \
     [ "$(realpath -m "$loaded")" = "$(realpath "$root/usr/$libdir/libquintara.so")" ]
+expect "manual page: every option of --help" \
+    documents_options "$program" "$root/usr/share/man/man6/quintara.6.gz"
 expect "unpacked game: --version prints quintara $version" \
     [ "$(timeout 20 "$program" --version)" = "quintara $version" ]
 # One automation command, no --assets: the assets must be found under the unpacked root.
@@ -167,6 +179,8 @@ else
     expect "settings.json is a JSON object" \
         cmake -DFILE="$sroot/etc/quintara-server/settings.json" -P "$(dirname "$0")/json_object.cmake"
     sprogram="$sroot/usr/sbin/quintara-server"
+    expect "server's manual page: every option of --help" \
+        documents_options "$sprogram" "$sroot/usr/share/man/man8/quintara-server.8.gz"
     expect "unpacked server: --version names $version" \
         grep -qF "$version" <<<"$(timeout 20 "$sprogram" --version)"
 
