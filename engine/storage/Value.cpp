@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/base/Numbers.h"
+
 namespace qe {
 
 bool Value::asBool() const {
@@ -27,9 +29,10 @@ int Value::asInt() const {
         case Type::INTEGER:
             return std::get<int>(v_);
         case Type::DOUBLE:
-            return static_cast<int>(std::get<double>(v_));
+            return clampToInt(std::get<double>(v_));
         case Type::STRING:
-            return static_cast<int>(std::strtol(std::get<std::string>(v_).c_str(), nullptr, 10));
+            return clampToInt(
+                static_cast<double>(std::strtoll(std::get<std::string>(v_).c_str(), nullptr, 10)));
         default:
             return 0;
     }

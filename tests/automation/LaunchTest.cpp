@@ -1,6 +1,8 @@
 // Launches of the real program: first-launch keys, the one-time zoom reset, screen bands and
 // the first-run language.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -107,4 +109,34 @@ TEST(LaunchTest, DeviceLanguageDecidesTheFirstRunOnly) {
     en.finish();
     std::filesystem::remove_all(dir);
     std::filesystem::remove_all(other);
+}
+
+// A launch on a fresh data folder writes the store once, whatever its steps flush; a launch
+// that changes nothing does not write it.
+TEST(LaunchTest, ALaunchWritesTheStoreAtMostOnce) {
+    std::string dir = freshDataDir("writes");
+    auto renamesOntoTheStore = [&](auto&& run) {
+        int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        ::inotify_add_watch(fd, dir.c_str(), IN_MOVED_TO);
+        run();
+        int count = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + n;) {
+                auto* ev = reinterpret_cast<inotify_event*>(p);
+                if (ev->len && std::string(ev->name) == "keyvalue.xml") ++count;
+                p += sizeof(inotify_event) + ev->len;
+            }
+        ::close(fd);
+        return count;
+    };
+    auto launch = [&] {
+        GameProcess g({"--data-dir", dir});
+        EXPECT_TRUE(g.send(R"({"cmd":"kv","key":"notFirstTime"})")["value"].GetBool());
+        EXPECT_EQ(g.finish(), 0);
+    };
+    EXPECT_EQ(renamesOntoTheStore(launch), 1);
+    EXPECT_EQ(renamesOntoTheStore(launch), 0);
+    std::filesystem::remove_all(dir);
 }
