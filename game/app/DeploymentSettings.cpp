@@ -1,10 +1,9 @@
 #include "game/app/DeploymentSettings.h"
 
-#include <rapidjson/document.h>
-
 #include <fstream>
 #include <sstream>
 
+#include "engine/base/Json.h"
 #include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 
@@ -15,8 +14,13 @@ DeploymentSettings DeploymentSettings::load(const std::string& path) {
     std::stringstream ss;
     ss << in.rdbuf();
     rapidjson::Document doc;
-    doc.Parse(ss.str().c_str());
-    if (doc.HasParseError() || !doc.IsObject()) {
+    std::string error;
+    if (!qe::parseJson(ss.str(), doc, error, {1u << 20, 16})) {
+        qe::log("Settings file %s cannot be used (%s); using the defaults", path.c_str(),
+                error.c_str());
+        return s;
+    }
+    if (!doc.IsObject()) {
         qe::log("Settings file %s is not a JSON object; using the defaults", path.c_str());
         return s;
     }

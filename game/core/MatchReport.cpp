@@ -28,8 +28,10 @@ bool hasNames(const char* key, size_t atLeast) {
 bool startOfflineMatch(const rapidjson::Value& cmd, qe::JsonWriter& w, std::string& error) {
     double seed = 0;
     const bool seeded = cmd.HasMember("seed");
-    if (seeded && (!qe::jsonNumber(cmd, "seed", seed) || seed < 0 || seed != std::floor(seed))) {
-        error = "\"seed\" must be a whole number of 0 or more";
+    // Up to 2^53, where every whole number is a double exactly and fits the generator's seed.
+    if (seeded && (!qe::jsonNumber(cmd, "seed", seed) || seed < 0 || seed > 9007199254740992.0 ||
+                   seed != std::floor(seed))) {
+        error = "\"seed\" must be a whole number from 0 to 9007199254740992";
         return false;
     }
     std::string opponent = "Computer";
