@@ -107,6 +107,8 @@ class KXGameplay : public qe::Layer, public TGestureHandler {
     void compTurn(std::vector<Card*> hand);
     void nextMoveBtn(qe::Ref* sender);
     void nextMoveCalculater();
+    // The status bar's coin label from the stored "coins", at once after a coin change.
+    void rewriteCoinLabel();
     void one_eye_jack_cheat(qe::Ref* sender);
 
     // ---- buttons ----------------------------------------------------------------------

@@ -247,9 +247,7 @@ void KXGameplay::annouceWinner(int chip) {
         winningAnimation(chip, kOfflineWinMode);
         backend->updateCoins(20);
         backend->updateXp(1);
-        if (statusBar && statusBar->coinsLabel)
-            statusBar->coinsLabel->setString(
-                std::to_string(qe::KeyValueStore::getInstance().getIntegerForKey("coins")));
+        rewriteCoinLabel();
     } else {
         backend->updateWinLose(false);
         dropDownNotification(fillIn(localised("%s Win"), shared->opponentName), true);

@@ -10,6 +10,7 @@
 #include "engine/storage/KeyValueStore.h"
 #include "game/core/KXGameplay.h"
 #include "game/core/KXSharedData.h"
+#include "game/progress/StatusBar.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/ParseX_Android.h"
 #include "game/screens/LanguageManager.h"
@@ -217,7 +218,14 @@ void KXGameplay::nextMoveBtn(qe::Ref*) {
         return;
     }
     ParseX_Android::shared()->updateCoins(-kHintPrice);
+    rewriteCoinLabel();
     nextMoveCalculater();
+}
+
+void KXGameplay::rewriteCoinLabel() {
+    if (statusBar && statusBar->coinsLabel)
+        statusBar->coinsLabel->setString(
+            std::to_string(qe::KeyValueStore::getInstance().getIntegerForKey("coins")));
 }
 
 void KXGameplay::nextMoveCalculater() {
@@ -254,6 +262,7 @@ void KXGameplay::one_eye_jack_cheat(qe::Ref*) {
     }
     if (qe::KeyValueStore::getInstance().getIntegerForKey("coins") >= kCheatPrice) {
         ParseX_Android::shared()->updateCoins(-kCheatPrice);
+        rewriteCoinLabel();
         selectedCard->jack(true);
         selectedCard->oneEyeJack(true);
     } else {
