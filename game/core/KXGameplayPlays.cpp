@@ -7,6 +7,7 @@
 #include "core/rules/seating.h"
 #include "engine/actions/Action.h"
 #include "engine/base/Log.h"
+#include "engine/base/Numbers.h"
 #include "engine/director/Director.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/scene/Transition.h"
@@ -344,7 +345,7 @@ void KXGameplay::leave(bool offerNewRoomMatch) {
     static constexpr std::array<const char*, 2> kOfflineCounters{"TWENTY_OFFLINE_MATCHES",
                                                                  "TEN_SEQ_MATCH_VS_COMP"};
     for (const char* key : isOnline() ? kOnlineCounters : kOfflineCounters)
-        store.setIntegerForKey(key, store.getIntegerForKey(key) + 1);
+        store.setIntegerForKey(key, qe::saturatingAdd(store.getIntegerForKey(key), 1));
     store.flush();
     ParseX_Android* backend = ParseX_Android::shared();
     backend->updateAchievements();

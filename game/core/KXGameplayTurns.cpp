@@ -5,14 +5,15 @@
 #include "core/rules/seating.h"
 #include "engine/actions/Action.h"
 #include "engine/base/Log.h"
+#include "engine/base/Numbers.h"
 #include "engine/platform/Platform.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/KeyValueStore.h"
 #include "game/core/KXGameplay.h"
 #include "game/core/KXSharedData.h"
-#include "game/progress/StatusBar.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/ParseX_Android.h"
+#include "game/progress/StatusBar.h"
 #include "game/screens/LanguageManager.h"
 
 namespace rules = quintara::rules;
@@ -127,7 +128,7 @@ void KXGameplay::countDown(float) {
         unschedule("countDown");
         localSeat->setCounter(moveSeconds);
         if (passTurnWithOutMove) passTurnWithOutMove();
-        decideWhosnextTurn(KXMultiplayerBridge::shared()->myTurn + 1);
+        decideWhosnextTurn(qe::saturatingAdd(KXMultiplayerBridge::shared()->myTurn, 1));
         return;
     }
 
