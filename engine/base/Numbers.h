@@ -20,9 +20,10 @@ constexpr int saturatingMul(int a, int b) {
     return p > INT_MAX ? INT_MAX : p < INT_MIN ? INT_MIN : static_cast<int>(p);
 }
 
-// The integer part of `d` clamped to [lo, hi]; NaN gives `lo`.
+// The integer part of `d` clamped to [lo, hi]; NaN counts as 0.
 inline int clampToInt(double d, int lo = INT_MIN, int hi = INT_MAX) {
-    if (!(d >= lo)) return lo;  // also NaN
+    if (std::isnan(d)) d = 0;
+    if (d <= lo) return lo;
     if (d >= hi) return hi;
     return static_cast<int>(d);
 }

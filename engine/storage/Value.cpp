@@ -1,5 +1,7 @@
 #include "engine/storage/Value.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/base/Numbers.h"
@@ -36,6 +38,12 @@ int Value::asInt() const {
         default:
             return 0;
     }
+}
+float Value::asFloat() const {
+    double d = asDouble();
+    if (d > FLT_MAX) return HUGE_VALF;
+    if (d < -FLT_MAX) return -HUGE_VALF;
+    return static_cast<float>(d);
 }
 double Value::asDouble() const {
     switch (getType()) {

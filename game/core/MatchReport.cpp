@@ -18,13 +18,6 @@ void text(qe::JsonWriter& w, const char* key, const std::string& value) {
     w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
 }
 
-bool hasNames(const char* key, size_t atLeast) {
-    const qe::ValueMap& dictionary = KXSharedData::getSharedInstance()->cardDictionary;
-    auto it = dictionary.find(key);
-    return it != dictionary.end() && it->second.getType() == qe::Value::Type::VECTOR &&
-           it->second.asValueVector().size() >= atLeast;
-}
-
 bool startOfflineMatch(const rapidjson::Value& cmd, qe::JsonWriter& w, std::string& error) {
     double seed = 0;
     const bool seeded = cmd.HasMember("seed");
@@ -55,8 +48,8 @@ bool startOfflineMatch(const rapidjson::Value& cmd, qe::JsonWriter& w, std::stri
         }
         autoPilot = it->value.GetBool();
     }
-    if (!hasNames("BoardCards", KXGameplay::kBoardCellCount) || !hasNames("CardsInHand", 0)) {
-        error = "card.plist has no board of 100 cards and draw pile; the match cannot be built";
+    if (std::string problem = KXGameplay::cardContentProblem(); !problem.empty()) {
+        error = "the match cannot be built: " + problem;
         return false;
     }
 
