@@ -1,5 +1,6 @@
 #include "game/app/DeploymentSettings.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +10,14 @@
 
 DeploymentSettings DeploymentSettings::load(const std::string& path) {
     DeploymentSettings s;
+    // Only a regular file is opened: a FIFO or a folder there must not hold the start.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || status.type() == std::filesystem::file_type::not_found) return s;
+    if (status.type() != std::filesystem::file_type::regular) {
+        qe::log("Settings file %s is not a regular file; using the defaults", path.c_str());
+        return s;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return s;
     std::stringstream ss;

@@ -1,5 +1,6 @@
 // settings.json from the data folder: hostile files keep the defaults with one clear line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,6 +34,13 @@ TEST(DeploymentSettingsTest, HostileFilesKeepTheDefaults) {
         EXPECT_NE(lines[0].find(file.string()), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
     }
+    // A FIFO or a folder in its place is refused without blocking.
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    qe::drainLogLines();
+    EXPECT_EQ(DeploymentSettings::load(file.string()).leaderboardId, defaults.leaderboardId);
+    EXPECT_EQ(qe::drainLogLines().size(), 1u);
+    fs::remove(file);
     std::ofstream(file, std::ios::binary) << R"({"leaderboardId":"board-7","other":[[1]]})";
     EXPECT_EQ(DeploymentSettings::load(file.string()).leaderboardId, "board-7");
     fs::remove(file);
