@@ -51,13 +51,6 @@ class KeyValueStore {
     // Flushes inside a batch only mark the store; the outermost end writes once.
     void beginBatch();
     bool endBatch();
-    class Batch {
-      public:
-        Batch() { getInstance().beginBatch(); }
-        ~Batch() { getInstance().endBatch(); }
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-    };
 
     // The file lives in `dir`; reloads from it (tests and the host set this at start).
     void open(const std::string& dir);

@@ -180,7 +180,9 @@ TEST(LaunchTest, DamagedDataFoldersKeepWhatThePlayerOwns) {
             auto shared = g.send(R"({"cmd":"shared"})");
             ASSERT_TRUE(shared["volume"].IsNumber());
             EXPECT_LE(shared["volume"].GetDouble(), 1.0);
-            auto boxes = g.send(R"({"cmd":"messageboxes"})")["shown"].GetArray();
+            auto reply = g.send(R"({"cmd":"messageboxes"})");
+            ASSERT_TRUE(reply.IsObject());
+            const auto& boxes = reply["shown"];
             ASSERT_EQ(boxes.Size(), 1u);
             EXPECT_STREQ(boxes[0]["title"].GetString(), "Saved data");
             EXPECT_EQ(g.send(R"({"cmd":"messageboxes"})")["shown"].Size(), 0u);

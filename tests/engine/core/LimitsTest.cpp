@@ -13,6 +13,7 @@
 #include "engine/base/Json.h"
 #include "engine/base/Log.h"
 #include "engine/base/Numbers.h"
+#include "engine/base/Ref.h"
 #include "engine/media/Audio.h"
 #include "engine/media/Texture.h"
 #include "engine/scene/Label.h"
@@ -97,6 +98,7 @@ TEST(LimitsTest, ParticleListsAreCappedAndNonFiniteFilesRefused) {
         EXPECT_LE(p->getParticleCount(), static_cast<size_t>(pc.maxParticles));
         p->release();
     }
+    AutoreleasePool::current().drain();
 }
 
 namespace {
@@ -228,6 +230,7 @@ TEST(LimitsTest, LabelsCutWhatTheyWouldRasteriseWithAnEllipsis) {
     }
     Label* small = Label::createWithTTF("Settings", "fonts/TheSans-Bold.ttf", 30);
     EXPECT_EQ(small->getString(), "Settings");
+    AutoreleasePool::current().drain();
 }
 
 TEST(LimitsTest, TheRecordedSoundsListIsBounded) {
