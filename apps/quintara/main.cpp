@@ -15,11 +15,33 @@
 
 namespace {
 
+// One line of input without its newline; false at the end of input. Bytes past `limit` are
+// read and dropped, and `tooLong` says so.
+bool readLine(std::istream& in, std::string& line, size_t limit, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    std::streambuf* sb = in.rdbuf();
+    for (;;) {
+        int c = sb->sbumpc();
+        if (c == std::char_traits<char>::eof()) return !line.empty() || tooLong;
+        if (c == '\n') return true;
+        if (line.size() < limit)
+            line.push_back(static_cast<char>(c));
+        else
+            tooLong = true;
+    }
+}
+
 int runAutomation(host::Host& h) {
     std::string line;
-    while (!h.driver().quitRequested() && std::getline(std::cin, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        std::string reply = h.driver().handleLine(line);
+    bool tooLong = false;
+    const size_t limit = qe::AutomationDriver::kMaxLineBytes;
+    while (!h.driver().quitRequested() && readLine(std::cin, line, limit, tooLong)) {
+        // Every line gets one reply, a blank one too (an error).
+        std::string reply = tooLong ? qe::AutomationDriver::errorReply(
+                                          "the line is longer than " + std::to_string(limit) +
+                                          " bytes; it was not read as a command")
+                                    : h.driver().handleLine(line);
         std::fwrite(reply.data(), 1, reply.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);

@@ -1,8 +1,10 @@
 #include "engine/automation/Automation.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/base/Numbers.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/media/Audio.h"
@@ -27,6 +29,46 @@ bool jsonNumber(const rapidjson::Value& v, const char* key, double& out) {
     return std::isfinite(out);
 }
 
+bool jsonIntField(const rapidjson::Value& v, const char* key, int& out, bool& present,
+                  std::string& error, int lo, int hi) {
+    auto it = v.FindMember(key);
+    present = it != v.MemberEnd();
+    if (!present) return true;
+    double d = it->value.IsNumber() ? it->value.GetDouble() : NAN;
+    if (!isIntValue(d) || d < lo || d > hi) {
+        error = "\"" + std::string(key) + "\" must be a whole number from " + std::to_string(lo) +
+                " to " + std::to_string(hi);
+        return false;
+    }
+    out = static_cast<int>(d);
+    return true;
+}
+
+namespace {
+
+// Screen points far outside any screen are refused before they become floats.
+constexpr double kMaxPoint = 1e6;
+
+bool readPoint(const rapidjson::Value& c, double& x, double& y, bool& hasX, bool& hasY,
+               std::string& error) {
+    for (const char* k : {"x", "y"}) {
+        auto it = c.FindMember(k);
+        if (it != c.MemberEnd() && !it->value.IsNumber()) {
+            error = "\"" + std::string(k) + "\" must be a number";
+            return false;
+        }
+    }
+    hasX = jsonNumber(c, "x", x);
+    hasY = jsonNumber(c, "y", y);
+    if ((hasX && std::fabs(x) > kMaxPoint) || (hasY && std::fabs(y) > kMaxPoint)) {
+        error = "\"x\" and \"y\" must lie within -1000000 to 1000000";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 AutomationDriver::AutomationDriver() {
     registerBuiltins();
 }
@@ -39,24 +81,27 @@ void AutomationDriver::registerCommand(const std::string& name, Handler handler)
     handlers_[name] = std::move(handler);
 }
 
+std::string AutomationDriver::errorReply(const std::string& message) {
+    rapidjson::StringBuffer eb;
+    JsonWriter ew(eb);
+    ew.StartObject();
+    ew.Key("ok");
+    ew.Bool(false);
+    ew.Key("error");
+    ew.String(message);
+    ew.EndObject();
+    return std::string(eb.GetString(), eb.GetSize());
+}
+
 std::string AutomationDriver::handleLine(const std::string& line) {
     rapidjson::Document doc;
-    doc.Parse(line.c_str(), line.size());
     rapidjson::StringBuffer buf;
     JsonWriter w(buf);
-    auto fail = [&](const std::string& msg) {
-        rapidjson::StringBuffer eb;
-        JsonWriter ew(eb);
-        ew.StartObject();
-        ew.Key("ok");
-        ew.Bool(false);
-        ew.Key("error");
-        ew.String(msg.c_str(), static_cast<rapidjson::SizeType>(msg.size()));
-        ew.EndObject();
-        return std::string(eb.GetString(), eb.GetSize());
-    };
-    if (doc.HasParseError() || !doc.IsObject())
-        return fail("not a JSON object: each line must be one command object");
+    auto fail = [](const std::string& msg) { return errorReply(msg); };
+    std::string parseError;
+    if (!parseJson(line, doc, parseError, {kMaxLineBytes, 64}))
+        return fail("not a JSON command: " + parseError + "; each line must be one command object");
+    if (!doc.IsObject()) return fail("not a JSON object: each line must be one command object");
     std::string cmd;
     if (!jsonString(doc, "cmd", cmd))
         return fail("missing \"cmd\": every command names itself with \"cmd\"");
@@ -163,10 +208,18 @@ void AutomationDriver::writeNode(JsonWriter& w, Node* n, int id, int parent) {
 bool AutomationDriver::matchSelector(const rapidjson::Value& cmd, std::vector<Node*>& out,
                                      std::vector<int>& ids, std::string& error) {
     std::string picture, text, cls, name;
-    double tag = 0;
+    for (const char* k : {"picture", "text", "class", "name"}) {
+        auto it = cmd.FindMember(k);
+        if (it != cmd.MemberEnd() && !it->value.IsString()) {
+            error = "selector field \"" + std::string(k) + "\" must be a text";
+            return false;
+        }
+    }
+    int tag = 0;
+    bool hasTag = false;
+    if (!jsonIntField(cmd, "tag", tag, hasTag, error)) return false;
     bool hasPicture = jsonString(cmd, "picture", picture), hasText = jsonString(cmd, "text", text);
     bool hasClass = jsonString(cmd, "class", cls), hasName = jsonString(cmd, "name", name);
-    bool hasTag = jsonNumber(cmd, "tag", tag);
     if (!hasPicture && !hasText && !hasClass && !hasName && !hasTag) {
         error = "a selector needs at least one of picture, text, tag, class, name";
         return false;
@@ -179,7 +232,7 @@ bool AutomationDriver::matchSelector(const rapidjson::Value& cmd, std::vector<No
         if (hasText && n->getDisplayText() != text) continue;
         if (hasClass && n->getClassName() != cls) continue;
         if (hasName && n->getName() != name) continue;
-        if (hasTag && n->getTag() != static_cast<int>(tag)) continue;
+        if (hasTag && n->getTag() != tag) continue;
         out.push_back(n);
         ids.push_back(static_cast<int>(i));
     }
@@ -273,7 +326,8 @@ void AutomationDriver::registerBuiltins() {
 
     registerCommand("tap", [this](const rapidjson::Value& c, JsonWriter& w, std::string& err) {
         double x = 0, y = 0;
-        bool hasX = jsonNumber(c, "x", x), hasY = jsonNumber(c, "y", y);
+        bool hasX = false, hasY = false;
+        if (!readPoint(c, x, y, hasX, hasY, err)) return false;
         if (!(hasX && hasY)) {
             if (hasX || hasY) {
                 err = "tap needs both \"x\" and \"y\", or a selector";
@@ -282,14 +336,15 @@ void AutomationDriver::registerBuiltins() {
             std::vector<Node*> found;
             std::vector<int> ids;
             if (!matchSelector(c, found, ids, err)) return false;
-            double index = 0;
-            jsonNumber(c, "index", index);
+            int index = 0;
+            bool hasIndex = false;
+            if (!jsonIntField(c, "index", index, hasIndex, err, 0)) return false;
             if (found.empty()) {
                 err = "no visible node matches the selector";
                 return false;
             }
-            if (index < 0 || index >= static_cast<double>(found.size())) {
-                err = "index " + std::to_string(static_cast<int>(index)) +
+            if (static_cast<size_t>(index) >= found.size()) {
+                err = "index " + std::to_string(index) +
                       " is out of range: " + std::to_string(found.size()) + " nodes match";
                 return false;
             }
@@ -313,9 +368,12 @@ void AutomationDriver::registerBuiltins() {
 
     registerCommand("touch", [this](const rapidjson::Value& c, JsonWriter&, std::string& err) {
         std::string phase;
-        double id = 0, x = 0, y = 0;
-        if (!jsonString(c, "phase", phase) || !jsonNumber(c, "id", id) || !jsonNumber(c, "x", x) ||
-            !jsonNumber(c, "y", y)) {
+        double x = 0, y = 0;
+        int id = 0;
+        bool hasId = false, hasX = false, hasY = false;
+        if (!jsonIntField(c, "id", id, hasId, err) || !readPoint(c, x, y, hasX, hasY, err))
+            return false;
+        if (!jsonString(c, "phase", phase) || !hasId || !hasX || !hasY) {
             err = "touch needs \"phase\" (began, moved, ended, cancelled), \"id\", \"x\" and \"y\"";
             return false;
         }
@@ -332,7 +390,7 @@ void AutomationDriver::registerBuiltins() {
             err = "unknown phase \"" + phase + "\": use began, moved, ended or cancelled";
             return false;
         }
-        return dispatchTouch(code, static_cast<int>(id), {float(x), float(y)}, err);
+        return dispatchTouch(code, id, {float(x), float(y)}, err);
     });
 
     registerCommand("key", [](const rapidjson::Value& c, JsonWriter&, std::string& err) {
@@ -396,19 +454,24 @@ void AutomationDriver::registerBuiltins() {
         }
         const auto& v = it->value;
         auto& kv = KeyValueStore::getInstance();
+        bool fits = false;
         if (type == "bool" && v.IsBool())
-            kv.setBoolForKey(key, v.GetBool());
+            fits = kv.setBoolForKey(key, v.GetBool());
         else if (type == "int" && v.IsInt())
-            kv.setIntegerForKey(key, v.GetInt());
-        else if (type == "float" && v.IsNumber())
-            kv.setFloatForKey(key, static_cast<float>(v.GetDouble()));
+            fits = kv.setIntegerForKey(key, v.GetInt());
+        else if (type == "float" && v.IsNumber() && std::fabs(v.GetDouble()) <= FLT_MAX)
+            fits = kv.setFloatForKey(key, static_cast<float>(v.GetDouble()));
         else if (type == "string" && v.IsString())
-            kv.setStringForKey(key, v.GetString());
-        else {
-            err = "\"value\" does not fit type \"" + type + "\" (bool, int, float, string)";
+            fits = kv.setStringForKey(key, std::string(v.GetString(), v.GetStringLength()));
+        if (!fits) {
+            err = "\"value\" does not fit type \"" + type +
+                  "\" (bool, int, float within float range, string; key and text up to 1 MiB)";
             return false;
         }
-        kv.flush();
+        if (!kv.flush()) {
+            err = "the key-value store could not be written (see the log); the value is not saved";
+            return false;
+        }
         return true;
     });
 

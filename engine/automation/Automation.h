@@ -1,23 +1,19 @@
 #pragma once
 // The automation surface: JSON commands in, one JSON reply each. The same driver serves the
 // headless host (lines on standard input) and in-process tests.
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
+#include <climits>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/base/Json.h"
 #include "engine/input/Touch.h"
 
 namespace qe {
 
 class Node;
 class Renderer;
-
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
 class AutomationDriver {
   public:
@@ -29,8 +25,11 @@ class AutomationDriver {
     AutomationDriver();
     ~AutomationDriver();
 
-    // One command line in, one reply line out (no trailing newline).
+    // One command line in, one reply line out (no trailing newline); a blank line, a line
+    // above kMaxLineBytes or nested deeper than the JSON limit gets an error reply.
     std::string handleLine(const std::string& line);
+    static std::string errorReply(const std::string& message);
+    static constexpr size_t kMaxLineBytes = 16u << 20;
     bool quitRequested() const { return quit_; }
 
     void registerCommand(const std::string& name, Handler handler);
@@ -61,8 +60,12 @@ class AutomationDriver {
     bool quit_ = false;
 };
 
-// Small readers for command fields.
+// Small readers for command fields: false when the field is missing or of another type.
 bool jsonString(const rapidjson::Value& v, const char* key, std::string& out);
 bool jsonNumber(const rapidjson::Value& v, const char* key, double& out);
+// An optional whole-number field in [lo, hi]: true when absent (`present` false, `out` kept)
+// or fitting; false with `error` naming the field otherwise.
+bool jsonIntField(const rapidjson::Value& v, const char* key, int& out, bool& present,
+                  std::string& error, int lo = INT_MIN, int hi = INT_MAX);
 
 }  // namespace qe

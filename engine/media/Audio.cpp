@@ -40,6 +40,8 @@ void AudioEngine::setBackend(std::unique_ptr<AudioBackend> b) {
 }
 
 void AudioEngine::record(const char* kind, const std::string& file, const char* action) {
+    // Nothing may drain the records (a window session): keep only the latest.
+    if (records_.size() >= kMaxRecords) records_.pop_front();
     records_.push_back({kind, file, action});
 }
 
@@ -99,7 +101,9 @@ void AudioEngine::preloadEffect(const std::string& file) {
 }
 
 std::vector<SoundRecord> AudioEngine::drainRecords() {
-    return std::exchange(records_, {});
+    std::vector<SoundRecord> out(records_.begin(), records_.end());
+    records_.clear();
+    return out;
 }
 
 }  // namespace qe

@@ -1,5 +1,6 @@
 #pragma once
 // Background music and sound effects behind a backend; the silent backend records every call.
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,15 +47,16 @@ class AudioEngine {
     float getEffectsVolume() const { return effectsVolume_; }
     void preloadEffect(const std::string& file);
 
-    // Every call since the previous drain.
+    // The calls since the previous drain, the latest kMaxRecords of them.
     std::vector<SoundRecord> drainRecords();
+    static constexpr size_t kMaxRecords = 4096;
 
   private:
     AudioEngine();
     std::string resolve(const std::string& file);
     void record(const char* kind, const std::string& file, const char* action);
     std::unique_ptr<AudioBackend> backend_;
-    std::vector<SoundRecord> records_;
+    std::deque<SoundRecord> records_;
     std::vector<std::string> missingLogged_;
     std::string currentMusic_;
     float musicVolume_ = 1, effectsVolume_ = 1;

@@ -27,7 +27,98 @@ bool decodeSurface(SDL_Surface* src, std::vector<uint8_t>& out, int& w, int& h) 
     return true;
 }
 
+uint32_t be16(const uint8_t* p) {
+    return uint32_t(p[0]) << 8 | p[1];
+}
+uint32_t be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint32_t le16(const uint8_t* p) {
+    return uint32_t(p[1]) << 8 | p[0];
+}
+uint32_t le24(const uint8_t* p) {
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+uint32_t le32(const uint8_t* p) {
+    return uint32_t(p[3]) << 24 | le24(p);
+}
+
+bool setSize(int64_t w, int64_t h, int& width, int& height) {
+    if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+// The frame size of a JPEG: the first start-of-frame marker's fields.
+bool jpegSize(const uint8_t* d, size_t n, int& w, int& h) {
+    size_t i = 2;
+    while (i + 4 <= n) {
+        if (d[i] != 0xFF) return false;
+        uint8_t m = d[i + 1];
+        if (m == 0xFF) {
+            ++i;  // fill byte
+            continue;
+        }
+        if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        size_t len = be16(d + i + 2);
+        bool sof = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+        if (sof) return i + 9 <= n && setSize(be16(d + i + 7), be16(d + i + 5), w, h);
+        if (len < 2 || m == 0xD9 || m == 0xDA) return false;
+        i += 2 + len;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool readPictureSize(const uint8_t* d, size_t n, int& w, int& h) {
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (n >= 24 && std::memcmp(d, png, 8) == 0 && std::memcmp(d + 12, "IHDR", 4) == 0)
+        return setSize(be32(d + 16), be32(d + 20), w, h);
+    if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return jpegSize(d, n, w, h);
+    if (n >= 10 && std::memcmp(d, "GIF8", 4) == 0) return setSize(le16(d + 6), le16(d + 8), w, h);
+    if (n >= 26 && d[0] == 'B' && d[1] == 'M') {
+        int64_t bw = static_cast<int32_t>(le32(d + 18)), bh = static_cast<int32_t>(le32(d + 22));
+        return setSize(bw, bh < 0 ? -bh : bh, w, h);
+    }
+    if (n >= 30 && std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WEBP", 4) == 0) {
+        const uint8_t* c = d + 12;
+        if (std::memcmp(c, "VP8X", 4) == 0)
+            return setSize(int64_t(le24(d + 24)) + 1, int64_t(le24(d + 27)) + 1, w, h);
+        if (std::memcmp(c, "VP8L", 4) == 0 && d[20] == 0x2F) {
+            uint32_t b = le32(d + 21);
+            return setSize((b & 0x3FFF) + 1, ((b >> 14) & 0x3FFF) + 1, w, h);
+        }
+        if (std::memcmp(c, "VP8 ", 4) == 0)
+            return setSize(le16(d + 26) & 0x3FFF, le16(d + 28) & 0x3FFF, w, h);
+    }
+    return false;
+}
+
+namespace {
+bool sizeFits(int w, int h, std::string& reason) {
+    if (w > kMaxPictureSide || h > kMaxPictureSide || int64_t(w) * h > kMaxPicturePixels) {
+        reason = std::to_string(w) + "x" + std::to_string(h) + " pixels, above the limit of " +
+                 std::to_string(kMaxPictureSide) + " a side and " +
+                 std::to_string(kMaxPicturePixels) + " in all";
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool pictureFits(const uint8_t* data, size_t size, std::string& reason) {
+    int w = 0, h = 0;
+    if (!readPictureSize(data, size, w, h)) {
+        reason = "not a PNG, JPEG, GIF, BMP or WebP picture with a readable size";
+        return false;
+    }
+    return sizeFits(w, h, reason);
+}
 
 bool readPngSize(const std::string& path, int& width, int& height) {
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -35,11 +126,7 @@ bool readPngSize(const std::string& path, int& width, int& height) {
     unsigned char h[24];
     size_t n = std::fread(h, 1, sizeof h, f);
     std::fclose(f);
-    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (n < 24 || std::memcmp(h, sig, 8) != 0 || std::memcmp(h + 12, "IHDR", 4) != 0) return false;
-    width = (h[16] << 24) | (h[17] << 16) | (h[18] << 8) | h[19];
-    height = (h[20] << 24) | (h[21] << 16) | (h[22] << 8) | h[23];
-    return width > 0 && height > 0;
+    return n == sizeof h && h[0] == 0x89 && readPictureSize(h, n, width, height);
 }
 
 Texture2D::~Texture2D() {
@@ -48,15 +135,35 @@ Texture2D::~Texture2D() {
 
 bool Texture2D::initWithFile(const std::string& fullPath) {
     path_ = fullPath;
-    if (readPngSize(fullPath, width_, height_)) return true;
-    // Not a PNG: decode it now to learn its size.
-    if (!decodeSurface(IMG_Load(fullPath.c_str()), pixels_, width_, height_)) return false;
+    std::string reason;
+    if (readPngSize(fullPath, width_, height_)) {
+        if (sizeFits(width_, height_, reason)) return true;
+        log("Picture %s cannot be used: %s", fullPath.c_str(), reason.c_str());
+        width_ = height_ = 0;
+        return false;
+    }
+    // Not a PNG: check its header, then decode it now to learn its size.
+    std::vector<uint8_t> bytes = FileUtils::getInstance().getDataFromFile(fullPath);
+    if (!pictureFits(bytes.data(), bytes.size(), reason)) {
+        log("Picture %s cannot be used: %s", fullPath.c_str(), reason.c_str());
+        return false;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw || !decodeSurface(IMG_Load_RW(rw, 1), pixels_, width_, height_)) {
+        log("Picture %s cannot be used: it does not decode", fullPath.c_str());
+        return false;
+    }
     decoded_ = true;
     return true;
 }
 
 bool Texture2D::initWithImageData(const std::vector<uint8_t>& bytes) {
+    std::string reason;
     if (bytes.empty()) return false;
+    if (!pictureFits(bytes.data(), bytes.size(), reason)) {
+        log("Picture data cannot be used: %s", reason.c_str());
+        return false;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return false;
     decoded_ = decodeSurface(IMG_Load_RW(rw, 1), pixels_, width_, height_);
@@ -98,7 +205,12 @@ TextureCache& TextureCache::getInstance() {
 Texture2D* TextureCache::addImage(const std::string& file) {
     if (file.empty()) return nullptr;
     std::string full = FileUtils::getInstance().fullPathForFilename(file);
-    if (full.empty()) return nullptr;
+    if (full.empty()) {
+        if (missingLogged_.insert(file).second)
+            log("Picture \"%s\" not found in the asset folders; nothing is drawn for it",
+                file.c_str());
+        return nullptr;
+    }
     auto it = textures_.find(full);
     if (it != textures_.end()) return it->second.get();
     auto* t = new Texture2D();

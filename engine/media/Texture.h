@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -54,9 +55,19 @@ class TextureCache {
 
   private:
     std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
+    std::unordered_set<std::string> missingLogged_;  // each missing picture is logged once
 };
 
 // Reads width and height from a PNG file's header.
 bool readPngSize(const std::string& path, int& width, int& height);
+
+// Pictures are refused above these before any pixel is decoded.
+constexpr int kMaxPictureSide = 8192;
+constexpr int64_t kMaxPicturePixels = int64_t(4096) * 4096;
+// Width and height from the header of PNG, JPEG, GIF, BMP or WebP bytes; false when the
+// header is not one of them or is cut short.
+bool readPictureSize(const uint8_t* data, size_t size, int& width, int& height);
+// True when encoded bytes may be decoded; else false with `reason` (size or format).
+bool pictureFits(const uint8_t* data, size_t size, std::string& reason);
 
 }  // namespace qe

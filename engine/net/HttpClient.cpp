@@ -43,6 +43,11 @@ bool looksLikePicture(const std::vector<char>& b) {
 }
 
 bool decodePicture(const std::vector<char>& body, std::vector<uint8_t>& rgba, int& w, int& h) {
+    std::string reason;
+    if (!pictureFits(reinterpret_cast<const uint8_t*>(body.data()), body.size(), reason)) {
+        log("HTTP picture not decoded: %s", reason.c_str());
+        return false;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(body.data(), static_cast<int>(body.size()));
     if (!rw) return false;
     SDL_Surface* s = IMG_Load_RW(rw, 1);

@@ -1,8 +1,45 @@
 #include "engine/scene/Label.h"
 
+#include <algorithm>
+
+#include "engine/director/Director.h"
+#include "engine/media/Fonts.h"
 #include "engine/media/TextRenderer.h"
 
 namespace qe {
+namespace {
+
+// Pixels per point of the rasters labels get.
+float pixelsPerPoint() {
+    if (auto* fonts = dynamic_cast<FontRenderer*>(&textRenderer())) return fonts->rasterScale();
+    return std::max(1.f, Director::getInstance().getContentScaleFactor());
+}
+
+// The first `bytes` bytes of `text` cut back to a whole UTF-8 character, with an ellipsis.
+std::string cutWithEllipsis(const std::string& text, size_t bytes) {
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+    return text.substr(0, bytes) + "\xE2\x80\xA6";
+}
+
+}  // namespace
+
+std::string Label::capText(const std::string& text, const TextStyle& style, Size* measured) {
+    std::string shown = text.size() > kMaxTextBytes ? cutWithEllipsis(text, kMaxTextBytes) : text;
+    Size size = textRenderer().measure(shown, style);
+    // Cut in proportion to the overflow until the raster fits; a few rounds at most.
+    const float ppp = pixelsPerPoint();
+    for (int round = 0; round < 8; ++round) {
+        const double w = double(size.width) * ppp, h = double(size.height) * ppp;
+        const double over =
+            std::max({w / kMaxRasterSide, h / kMaxRasterSide, w * h / kMaxRasterPixels, 0.0});
+        if (over <= 1 || shown.size() <= 3) break;
+        const size_t keep = static_cast<size_t>(double(shown.size() - 3) / over * 0.9);
+        shown = cutWithEllipsis(shown, std::min(keep, shown.size() - 4));
+        size = textRenderer().measure(shown, style);
+    }
+    if (measured) *measured = size;
+    return shown;
+}
 
 void Label::initWithStyle(const std::string& text, const TextStyle& style, const Size& dim,
                           TextHAlignment h, TextVAlignment v) {
@@ -59,7 +96,7 @@ void Label::setFontSize(float s) {
 }
 
 void Label::relayout() {
-    textSize_ = textRenderer().measure(text_, style_);
+    text_ = capText(text_, style_, &textSize_);
     Size box = textSize_;
     if (dimensions_.width > 0) box.width = dimensions_.width;
     if (dimensions_.height > 0) box.height = dimensions_.height;

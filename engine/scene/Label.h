@@ -50,6 +50,13 @@ class Label : public Node {
     void initWithStyle(const std::string& text, const TextStyle& style, const Size& dim,
                        TextHAlignment h, TextVAlignment v);
 
+    // A label shows at most kMaxTextBytes of its text and rasterises at most kMaxRasterSide
+    // pixels a side and kMaxRasterPixels in all: longer texts (from outside) are cut with an
+    // ellipsis. `measured` gets the size of what is shown.
+    static constexpr size_t kMaxTextBytes = 4096;
+    static constexpr double kMaxRasterSide = 8192, kMaxRasterPixels = 8.0 * 1024 * 1024;
+    static std::string capText(const std::string& text, const TextStyle& style, Size* measured);
+
   private:
     void relayout();
     std::string text_;

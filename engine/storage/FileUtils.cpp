@@ -88,7 +88,7 @@ bool FileUtils::createDirectories(const std::string& dir) {
 
 bool FileUtils::writeFileAtomically(const std::string& path, const std::string& contents) {
     std::string tmp = path + ".tmp." + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         log("Cannot write %s: %s", tmp.c_str(), std::strerror(errno));
         return false;

@@ -1,18 +1,100 @@
 #include "engine/storage/KeyValueStore.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cfloat>
 #include <charconv>
-#include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <pugixml.hpp>
-#include <sstream>
-#include <vector>
+#include <filesystem>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
+#include "engine/storage/StoreFile.h"
 
 namespace qe {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file a path names after following symlinks (at most 16); a dangling link gives the
+// path it points to, so the first flush creates the target.
+std::string followLinks(const std::string& path) {
+    std::string t = path;
+    for (int i = 0; i < 16; ++i) {
+        struct stat st {};
+        if (::lstat(t.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::error_code ec;
+        fs::path link = fs::read_symlink(t, ec);
+        if (ec) break;
+        if (link.is_relative()) link = fs::path(t).parent_path() / link;
+        t = link.lexically_normal().string();
+    }
+    return t;
+}
+
+bool readWhole(int fd, size_t limit, std::string& out) {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        out.append(buf, static_cast<size_t>(n));
+        if (out.size() > limit) {
+            errno = EFBIG;
+            return false;
+        }
+    }
+}
+
+// A copy of `bytes` beside `path` under a name no earlier copy has: the time and a number.
+std::string keepCopy(const std::string& path, const std::string& bytes) {
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    struct tm tmv {};
+    ::localtime_r(&now, &tmv);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tmv);
+    for (int n = 1; n < 10000; ++n) {
+        std::string aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
+        int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        const char* p = bytes.data();
+        size_t left = bytes.size();
+        bool ok = true;
+        while (ok && left > 0) {
+            ssize_t w = ::write(fd, p, left);
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            if (ok) {
+                p += w;
+                left -= static_cast<size_t>(w);
+            }
+        }
+        ok = ok && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        if (!ok) {
+            ::unlink(aside.c_str());
+            return {};
+        }
+        return aside;
+    }
+    return {};
+}
+
+}  // namespace
 
 KeyValueStore& KeyValueStore::getInstance() {
     static KeyValueStore* s = new KeyValueStore();
@@ -23,7 +105,17 @@ void KeyValueStore::open(const std::string& dir) {
     std::string d = dir.empty() ? FileUtils::getInstance().getWritablePath() : dir;
     if (d.back() != '/') d += '/';
     path_ = d + kFileName;
+    target_ = followLinks(path_);
     values_.clear();
+    saved_.clear();
+    savedText_.clear();
+    asidePath_.clear();
+    notice_.clear();
+    blockedReason_.clear();
+    blockedLogged_ = false;
+    state_ = OpenState::Missing;
+    writes_ = 0;
+    removeStaleTemporaries();
     load();
     loaded_ = true;
 }
@@ -33,67 +125,144 @@ void KeyValueStore::ensureLoaded() {
     open(FileUtils::getInstance().getWritablePath());
 }
 
+void KeyValueStore::removeStaleTemporaries() const {
+    fs::path target(target_);
+    std::string prefix = target.filename().string() + ".tmp.";
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path().empty() ? "." : target.parent_path(), ec),
+         end;
+         !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const char* digits = name.c_str() + prefix.size();
+        long pid = 0;
+        auto r = std::from_chars(digits, name.c_str() + name.size(), pid);
+        if (r.ec != std::errc() || r.ptr != name.c_str() + name.size() || pid <= 0) continue;
+        // A flush of another live process (the same folder opened twice) is left alone.
+        bool alive =
+            pid != ::getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+        if (alive || !it->is_regular_file(ec)) continue;
+        if (::unlink(it->path().c_str()) == 0)
+            log("Key-value store: removed %s left by an interrupted flush", it->path().c_str());
+    }
+}
+
 void KeyValueStore::load() {
-    FILE* f = std::fopen(path_.c_str(), "rb");
-    if (!f) return;  // first launch
-    std::fclose(f);
-    pugi::xml_document doc;
-    pugi::xml_parse_result r = doc.load_file(path_.c_str());
-    pugi::xml_node root = doc.child("store");
-    if (!r || !root) {
-        std::string aside = path_ + ".unreadable-" + std::to_string(std::time(nullptr));
-        std::rename(path_.c_str(), aside.c_str());
-        log("Key-value file %s is unreadable (%s); set aside as %s, starting empty", path_.c_str(),
-            r ? "no <store> element" : r.description(), aside.c_str());
+    auto refuse = [&](const std::string& why) {
+        state_ = OpenState::Unreadable;
+        blockedReason_ = why;
+        log("Key-value file %s cannot be read (%s); starting with defaults and leaving the file "
+            "untouched",
+            target_.c_str(), why.c_str());
+        notice_ = "Your saved settings and coins could not be read (" + why +
+                  "). They were left as they are; this session starts from the defaults and is not "
+                  "saved.";
+    };
+    struct stat st {};
+    if (::stat(target_.c_str(), &st) != 0) {
+        if (errno == ENOENT) return;  // first launch
+        refuse(std::strerror(errno));
         return;
     }
-    for (pugi::xml_node e : root.children("entry")) {
-        std::string key = e.attribute("key").as_string();
-        std::string type = e.attribute("type").as_string();
-        const char* text = e.text().get();
-        if (type == "bool")
-            values_[key] = Value(std::string(text) == "true");
-        else if (type == "int")
-            values_[key] = Value(e.text().as_int());
-        else if (type == "float")
-            values_[key] = Value(e.text().as_double());
-        else
-            values_[key] = Value(std::string(text));
+    if (!S_ISREG(st.st_mode)) {
+        refuse(S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
+        return;
     }
+    if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+        refuse("it is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
+        return;
+    }
+    // Non-blocking, so a FIFO put there in the meantime cannot hold the start.
+    int fd = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        refuse(std::strerror(errno));
+        return;
+    }
+    std::string text;
+    struct stat fst {};
+    bool regular = ::fstat(fd, &fst) == 0 && S_ISREG(fst.st_mode);
+    bool read = regular && readWhole(fd, kMaxFileBytes, text);
+    int readErr = errno;
+    ::close(fd);
+    if (!regular) {
+        refuse("it is not a regular file");
+        return;
+    }
+    if (!read) {
+        refuse(std::strerror(readErr));
+        return;
+    }
+    StoreParse parsed = parseStoreText(text);
+    values_ = std::move(parsed.values);
+    if (!parsed.damaged) {
+        state_ = OpenState::Loaded;
+        saved_ = values_;
+        savedText_ = std::move(text);
+        return;
+    }
+    asidePath_ = keepCopy(target_, text);
+    if (asidePath_.empty()) {
+        refuse("it is damaged and no copy of it could be kept: " +
+               std::string(std::strerror(errno)));
+        return;
+    }
+    state_ = OpenState::Salvaged;
+    saved_ = values_;
+    log("Key-value file %s is damaged (%s); kept %zu entries, dropped %zu; the damaged file is "
+        "kept as %s",
+        target_.c_str(), parsed.reason.c_str(), values_.size(), parsed.droppedEntries,
+        asidePath_.c_str());
+    notice_ = "Your saved data was damaged. " + std::to_string(values_.size()) +
+              " entries were recovered and " + std::to_string(parsed.droppedEntries) +
+              " were lost; the damaged file was kept as " +
+              fs::path(asidePath_).filename().string() + ".";
+}
+
+std::string KeyValueStore::takeNotice() {
+    return std::exchange(notice_, {});
 }
 
 bool KeyValueStore::flush() {
     ensureLoaded();
-    pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("store");
-    std::vector<std::string> keys;
-    for (auto& [k, _] : values_) keys.push_back(k);
-    std::sort(keys.begin(), keys.end());
-    for (auto& k : keys) {
-        const Value& v = values_[k];
-        pugi::xml_node e = root.append_child("entry");
-        e.append_attribute("key") = k.c_str();
-        switch (v.getType()) {
-            case Value::Type::BOOLEAN:
-                e.append_attribute("type") = "bool";
-                e.text() = v.asBool() ? "true" : "false";
-                break;
-            case Value::Type::INTEGER:
-                e.append_attribute("type") = "int";
-                e.text() = v.asInt();
-                break;
-            case Value::Type::DOUBLE:
-                e.append_attribute("type") = "float";
-                e.text() = v.asDouble();
-                break;
-            default:
-                e.append_attribute("type") = "string";
-                e.text() = v.asString().c_str();
-        }
+    if (batchDepth_ > 0) {
+        batchPending_ = true;
+        return true;
     }
-    std::ostringstream os;
-    doc.save(os, "  ");
-    return FileUtils::writeFileAtomically(path_, os.str());
+    return writeNow();
+}
+
+void KeyValueStore::beginBatch() {
+    ensureLoaded();
+    ++batchDepth_;
+}
+
+bool KeyValueStore::endBatch() {
+    if (batchDepth_ == 0 || --batchDepth_ > 0 || !batchPending_) return true;
+    batchPending_ = false;
+    return writeNow();
+}
+
+bool KeyValueStore::writeNow() {
+    if (state_ == OpenState::Unreadable) {
+        if (!blockedLogged_)
+            log("Key-value store not written: %s could not be read (%s) and is kept as it is",
+                target_.c_str(), blockedReason_.c_str());
+        blockedLogged_ = true;
+        return false;
+    }
+    std::string text = writeStoreText(values_);
+    if (text == savedText_) return true;
+    if (!FileUtils::writeFileAtomically(target_, text)) {
+        log("Key-value store: the flush failed; %s keeps its last saved values and the unsaved "
+            "changes are dropped",
+            target_.c_str());
+        values_ = saved_;
+        return false;
+    }
+    ++writes_;
+    saved_ = values_;
+    savedText_ = std::move(text);
+    return true;
 }
 
 std::optional<Value> KeyValueStore::getValue(const std::string& key) {
@@ -112,39 +281,58 @@ int KeyValueStore::getIntegerForKey(const std::string& key, int def) {
     return v ? v->asInt() : def;
 }
 float KeyValueStore::getFloatForKey(const std::string& key, float def) {
-    auto v = getValue(key);
-    return v ? v->asFloat() : def;
+    double d = getDoubleForKey(key, def);
+    return std::fabs(d) <= FLT_MAX ? static_cast<float>(d) : def;
 }
 double KeyValueStore::getDoubleForKey(const std::string& key, double def) {
     auto v = getValue(key);
-    return v ? v->asDouble() : def;
+    double d = v ? v->asDouble() : def;
+    return std::isfinite(d) ? d : def;
 }
 std::string KeyValueStore::getStringForKey(const std::string& key, const std::string& def) {
     auto v = getValue(key);
     return v ? v->asString() : def;
 }
-void KeyValueStore::setBoolForKey(const std::string& key, bool v) {
+
+bool KeyValueStore::put(const std::string& key, Value v) {
     ensureLoaded();
-    values_[key] = Value(v);
+    size_t bytes = key.size() + (v.getType() == Value::Type::STRING ? v.asString().size() : 0);
+    if (bytes > kMaxValueBytes) {
+        log("Key-value store: the value of a key of %zu bytes is %zu bytes, above the limit of "
+            "%zu; "
+            "not stored",
+            key.size(), bytes - key.size(), kMaxValueBytes);
+        return false;
+    }
+    values_[key] = std::move(v);
+    return true;
 }
-void KeyValueStore::setIntegerForKey(const std::string& key, int v) {
-    ensureLoaded();
-    values_[key] = Value(v);
+
+bool KeyValueStore::setBoolForKey(const std::string& key, bool v) {
+    return put(key, Value(v));
 }
-void KeyValueStore::setFloatForKey(const std::string& key, float v) {
-    ensureLoaded();
+bool KeyValueStore::setIntegerForKey(const std::string& key, int v) {
+    return put(key, Value(v));
+}
+bool KeyValueStore::setFloatForKey(const std::string& key, float v) {
+    if (!std::isfinite(v)) {
+        log("Key-value store: a non-finite number for \"%s\" is not stored", key.c_str());
+        return false;
+    }
     // Keep the float's shortest decimal form, so 0.37f reads back as 0.37.
     char buf[32];
     auto res = std::to_chars(buf, buf + sizeof buf, v);
-    values_[key] = Value(std::strtod(std::string(buf, res.ptr).c_str(), nullptr));
+    return put(key, Value(std::strtod(std::string(buf, res.ptr).c_str(), nullptr)));
 }
-void KeyValueStore::setDoubleForKey(const std::string& key, double v) {
-    ensureLoaded();
-    values_[key] = Value(v);
+bool KeyValueStore::setDoubleForKey(const std::string& key, double v) {
+    if (!std::isfinite(v)) {
+        log("Key-value store: a non-finite number for \"%s\" is not stored", key.c_str());
+        return false;
+    }
+    return put(key, Value(v));
 }
-void KeyValueStore::setStringForKey(const std::string& key, const std::string& v) {
-    ensureLoaded();
-    values_[key] = Value(v);
+bool KeyValueStore::setStringForKey(const std::string& key, const std::string& v) {
+    return put(key, Value(v));
 }
 void KeyValueStore::deleteValueForKey(const std::string& key) {
     ensureLoaded();

@@ -1,6 +1,10 @@
 #include "engine/storage/Value.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
+
+#include "engine/base/Numbers.h"
 
 namespace qe {
 
@@ -27,12 +31,19 @@ int Value::asInt() const {
         case Type::INTEGER:
             return std::get<int>(v_);
         case Type::DOUBLE:
-            return static_cast<int>(std::get<double>(v_));
+            return clampToInt(std::get<double>(v_));
         case Type::STRING:
-            return static_cast<int>(std::strtol(std::get<std::string>(v_).c_str(), nullptr, 10));
+            return clampToInt(
+                static_cast<double>(std::strtoll(std::get<std::string>(v_).c_str(), nullptr, 10)));
         default:
             return 0;
     }
+}
+float Value::asFloat() const {
+    double d = asDouble();
+    if (d > FLT_MAX) return HUGE_VALF;
+    if (d < -FLT_MAX) return -HUGE_VALF;
+    return static_cast<float>(d);
 }
 double Value::asDouble() const {
     switch (getType()) {

@@ -28,7 +28,8 @@ class Value {
     bool isNull() const { return v_.index() == 0; }
     bool asBool() const;
     int asInt() const;
-    float asFloat() const { return static_cast<float>(asDouble()); }
+    // Beyond float range: an infinity of that sign (never an undefined conversion).
+    float asFloat() const;
     double asDouble() const;
     std::string asString() const;
     // Empty containers for other types.

@@ -39,6 +39,10 @@ bool readNumber(const ValueMap& m, const char* key, float& out, std::string& err
         return false;
     }
     out = it->second.asFloat();
+    if (!std::isfinite(out)) {
+        error = std::string("\"") + key + "\" is not a finite number a float holds";
+        return false;
+    }
     return true;
 }
 
@@ -56,39 +60,43 @@ bool ParticleConfig::fromValueMap(const ValueMap& m, ParticleConfig& c, std::str
     }
     c.textureFileName = tex->second.asString();
     float maxParticles = 0, additive = 0;
-    struct Field {
-        const char* key;
-        float* out;
-    } fields[] = {
-        {"maxParticles", &maxParticles},
-        {"duration", &c.duration},
-        {"emissionRate", &c.emissionRate},
-        {"life", &c.life},
-        {"lifeVariance", &c.lifeVariance},
-        {"speed", &c.speed},
-        {"speedVariance", &c.speedVariance},
-        {"angle", &c.angle},
-        {"angleVariance", &c.angleVariance},
-        {"gravityX", &c.gravity.x},
-        {"gravityY", &c.gravity.y},
-        {"startSize", &c.startSize},
-        {"startSizeVariance", &c.startSizeVariance},
-        {"endSize", &c.endSize},
-        {"startColorR", &c.startColor.r},
-        {"startColorG", &c.startColor.g},
-        {"startColorB", &c.startColor.b},
-        {"startColorA", &c.startColor.a},
-        {"endColorR", &c.endColor.r},
-        {"endColorG", &c.endColor.g},
-        {"endColorB", &c.endColor.b},
-        {"endColorA", &c.endColor.a},
-        {"sourcePositionVarianceX", &c.sourcePositionVariance.x},
-        {"sourcePositionVarianceY", &c.sourcePositionVariance.y},
-        {"blendAdditive", &additive},
-    };
-    for (const Field& f : fields)
-        if (!readNumber(m, f.key, *f.out, error)) return false;
-    c.maxParticles = std::max(0, static_cast<int>(maxParticles));
+    float* targets[] = {&maxParticles,
+                        &c.duration,
+                        &c.emissionRate,
+                        &c.life,
+                        &c.lifeVariance,
+                        &c.speed,
+                        &c.speedVariance,
+                        &c.angle,
+                        &c.angleVariance,
+                        &c.gravity.x,
+                        &c.gravity.y,
+                        &c.startSize,
+                        &c.startSizeVariance,
+                        &c.endSize,
+                        &c.startColor.r,
+                        &c.startColor.g,
+                        &c.startColor.b,
+                        &c.startColor.a,
+                        &c.endColor.r,
+                        &c.endColor.g,
+                        &c.endColor.b,
+                        &c.endColor.a,
+                        &c.sourcePositionVariance.x,
+                        &c.sourcePositionVariance.y,
+                        &additive};
+    static_assert(std::size(targets) == std::size(kNumberKeys));
+    for (size_t i = 0; i < std::size(targets); ++i)
+        if (!readNumber(m, kNumberKeys[i], *targets[i], error)) return false;
+    // A list of particles and a rate a frame can follow, whatever the file says.
+    if (maxParticles > ParticleConfig::kMaxParticles ||
+        c.emissionRate > ParticleConfig::kMaxEmissionRate)
+        log("Particle settings: maxParticles %g and emissionRate %g held to %d and %g",
+            static_cast<double>(maxParticles), static_cast<double>(c.emissionRate),
+            ParticleConfig::kMaxParticles, static_cast<double>(ParticleConfig::kMaxEmissionRate));
+    c.maxParticles =
+        static_cast<int>(std::clamp(maxParticles, 0.f, float(ParticleConfig::kMaxParticles)));
+    c.emissionRate = std::clamp(c.emissionRate, 0.f, ParticleConfig::kMaxEmissionRate);
     c.blendAdditive = additive != 0;
     return true;
 }
@@ -177,11 +185,12 @@ void ParticleSystem::update(float dt) {
     }
     if (active_) {
         elapsed_ += dt;
+        // Particles due while the list is full are dropped, as if emitted and gone.
         toEmit_ += config_.emissionRate * dt;
-        while (toEmit_ >= 1) {
-            toEmit_ -= 1;
-            if (particles_.size() < static_cast<size_t>(config_.maxParticles)) emit();
-        }
+        const size_t room = static_cast<size_t>(config_.maxParticles) - particles_.size();
+        const size_t due = static_cast<size_t>(std::min<double>(std::floor(toEmit_), double(room)));
+        for (size_t i = 0; i < due; ++i) emit();
+        toEmit_ -= std::floor(toEmit_);
         if (config_.duration >= 0 && elapsed_ >= config_.duration) active_ = false;
     }
     if (!active_ && particles_.empty() && autoRemove_ && !removing_) {

@@ -30,7 +30,37 @@ struct ParticleConfig {
     Vec2 sourcePositionVariance;
     bool blendAdditive = false;
 
-    // Reads every key of the format; false with `error` naming the first missing or mistyped one.
+    // The number keys of the format, every one required.
+    static constexpr const char* kNumberKeys[] = {"maxParticles",
+                                                  "duration",
+                                                  "emissionRate",
+                                                  "life",
+                                                  "lifeVariance",
+                                                  "speed",
+                                                  "speedVariance",
+                                                  "angle",
+                                                  "angleVariance",
+                                                  "gravityX",
+                                                  "gravityY",
+                                                  "startSize",
+                                                  "startSizeVariance",
+                                                  "endSize",
+                                                  "startColorR",
+                                                  "startColorG",
+                                                  "startColorB",
+                                                  "startColorA",
+                                                  "endColorR",
+                                                  "endColorG",
+                                                  "endColorB",
+                                                  "endColorA",
+                                                  "sourcePositionVarianceX",
+                                                  "sourcePositionVarianceY",
+                                                  "blendAdditive"};
+    static constexpr int kMaxParticles = 10000;
+    static constexpr float kMaxEmissionRate = 100000;
+
+    // Reads every key of the format; false with `error` naming the first missing, mistyped or
+    // non-finite one. maxParticles and emissionRate are held to the limits above.
     static bool fromValueMap(const ValueMap& map, ParticleConfig& out, std::string& error);
 };
 

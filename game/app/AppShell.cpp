@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/media/Audio.h"
+#include "engine/platform/Platform.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/KeyValueStore.h"
 #include "game/app/DeploymentSettings.h"
@@ -21,6 +22,9 @@ void AppShell::initGLContextAttrs() {
 
 bool AppShell::applicationDidFinishLaunching() {
     auto& director = qe::Director::getInstance();
+    // Every launch step's flush lands in one write of the store at the end.
+    auto& store = qe::KeyValueStore::getInstance();
+    store.beginBatch();
     ParseX_Android::shared()->setBGFalse();
     if (!director.hasView()) {
         qe::log("Creating view \"My Game\"");
@@ -52,12 +56,16 @@ bool AppShell::applicationDidFinishLaunching() {
     bridge->leaderboardId = DeploymentSettings::get().leaderboardId;
     bridge->authenticate(2);
 
-    if (qe::KeyValueStore::getInstance().getBoolForKey("BG_MUSIC"))
+    if (store.getBoolForKey("BG_MUSIC"))
         qe::AudioEngine::getInstance().setBackgroundMusicVolume(shared->volume);
 
     LanguageManager::getInstance();
     director.runWithScene(KXMainMenu::scene());
     KXWrapper::shared()->trackEvent("APP_LAUNCH", "android", "Launch", "App Started");
+    store.endBatch();
+    // An unreadable or damaged store is told once, over the first screen.
+    if (std::string notice = store.takeNotice(); !notice.empty())
+        qe::messageBox(notice, "Saved data");
     return true;
 }
 

@@ -49,6 +49,9 @@ class KXGameplay : public qe::Layer, public TGestureHandler {
     // False when "card.plist" lacks 100 board names or a card picture is missing.
     bool loadCards();
     bool completeDeck();
+    // Why "card.plist" (and the card pictures) cannot make a board and a draw pile; empty
+    // when they can. The menus check it before they leave for a match.
+    static std::string cardContentProblem();
     void cardsOnTable();
     // The random draw: removes a uniformly random card from the pile; nullptr when empty.
     Card* shuffleDeck();
@@ -107,6 +110,8 @@ class KXGameplay : public qe::Layer, public TGestureHandler {
     void compTurn(std::vector<Card*> hand);
     void nextMoveBtn(qe::Ref* sender);
     void nextMoveCalculater();
+    // The status bar's coin label from the stored "coins", at once after a coin change.
+    void rewriteCoinLabel();
     void one_eye_jack_cheat(qe::Ref* sender);
 
     // ---- buttons ----------------------------------------------------------------------

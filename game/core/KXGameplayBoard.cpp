@@ -4,6 +4,7 @@
 #include "core/rules/board_coords.h"
 #include "core/rules/seating.h"
 #include "engine/base/Log.h"
+#include "engine/storage/FileUtils.h"
 #include "game/core/KXGameplay.h"
 #include "game/core/KXSharedData.h"
 #include "game/online/KXMultiplayerBridge.h"
@@ -27,6 +28,27 @@ std::vector<std::string> texts(const qe::ValueVector& values) {
 }
 
 }  // namespace
+
+std::string KXGameplay::cardContentProblem() {
+    const qe::ValueVector* board = namesUnder("BoardCards");
+    if (!board) return "card.plist has no \"BoardCards\" list";
+    if (board->size() < static_cast<size_t>(kBoardCellCount))
+        return "\"BoardCards\" in card.plist holds " + std::to_string(board->size()) +
+               " names; the board needs " + std::to_string(kBoardCellCount);
+    const std::vector<std::string> boardNames = texts(*board);
+    if (!rules::BoardState::fromNames(boardNames))
+        return "\"BoardCards\" in card.plist holds a name that is not a card";
+    const qe::ValueVector* pile = namesUnder("CardsInHand");
+    if (!pile || pile->empty()) return "card.plist has no \"CardsInHand\" cards";
+    std::vector<std::string> pictures = {"cards_new/Back.png"};
+    for (size_t k = 0; k < static_cast<size_t>(kBoardCellCount); ++k)
+        pictures.push_back("cards_new/" + boardNames[k] + ".png");
+    for (const std::string& name : texts(*pile)) pictures.push_back("cards_new/" + name + ".png");
+    for (const std::string& picture : pictures)
+        if (!qe::FileUtils::getInstance().isFileExist(picture))
+            return "the card picture \"" + picture + "\" is missing";
+    return {};
+}
 
 bool KXGameplay::loadCards() {
     const qe::ValueVector* list = namesUnder("BoardCards");

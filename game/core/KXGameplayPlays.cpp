@@ -7,6 +7,7 @@
 #include "core/rules/seating.h"
 #include "engine/actions/Action.h"
 #include "engine/base/Log.h"
+#include "engine/base/Numbers.h"
 #include "engine/director/Director.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/scene/Transition.h"
@@ -247,9 +248,7 @@ void KXGameplay::annouceWinner(int chip) {
         winningAnimation(chip, kOfflineWinMode);
         backend->updateCoins(20);
         backend->updateXp(1);
-        if (statusBar && statusBar->coinsLabel)
-            statusBar->coinsLabel->setString(
-                std::to_string(qe::KeyValueStore::getInstance().getIntegerForKey("coins")));
+        rewriteCoinLabel();
     } else {
         backend->updateWinLose(false);
         dropDownNotification(fillIn(localised("%s Win"), shared->opponentName), true);
@@ -346,7 +345,7 @@ void KXGameplay::leave(bool offerNewRoomMatch) {
     static constexpr std::array<const char*, 2> kOfflineCounters{"TWENTY_OFFLINE_MATCHES",
                                                                  "TEN_SEQ_MATCH_VS_COMP"};
     for (const char* key : isOnline() ? kOnlineCounters : kOfflineCounters)
-        store.setIntegerForKey(key, store.getIntegerForKey(key) + 1);
+        store.setIntegerForKey(key, qe::saturatingAdd(store.getIntegerForKey(key), 1));
     store.flush();
     ParseX_Android* backend = ParseX_Android::shared();
     backend->updateAchievements();

@@ -5,6 +5,7 @@
 #include "core/rules/seating.h"
 #include "engine/actions/Action.h"
 #include "engine/base/Log.h"
+#include "engine/base/Numbers.h"
 #include "engine/platform/Platform.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/KeyValueStore.h"
@@ -12,6 +13,7 @@
 #include "game/core/KXSharedData.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/ParseX_Android.h"
+#include "game/progress/StatusBar.h"
 #include "game/screens/LanguageManager.h"
 
 namespace rules = quintara::rules;
@@ -126,7 +128,7 @@ void KXGameplay::countDown(float) {
         unschedule("countDown");
         localSeat->setCounter(moveSeconds);
         if (passTurnWithOutMove) passTurnWithOutMove();
-        decideWhosnextTurn(KXMultiplayerBridge::shared()->myTurn + 1);
+        decideWhosnextTurn(qe::saturatingAdd(KXMultiplayerBridge::shared()->myTurn, 1));
         return;
     }
 
@@ -217,7 +219,14 @@ void KXGameplay::nextMoveBtn(qe::Ref*) {
         return;
     }
     ParseX_Android::shared()->updateCoins(-kHintPrice);
+    rewriteCoinLabel();
     nextMoveCalculater();
+}
+
+void KXGameplay::rewriteCoinLabel() {
+    if (statusBar && statusBar->coinsLabel)
+        statusBar->coinsLabel->setString(
+            std::to_string(qe::KeyValueStore::getInstance().getIntegerForKey("coins")));
 }
 
 void KXGameplay::nextMoveCalculater() {
@@ -254,6 +263,7 @@ void KXGameplay::one_eye_jack_cheat(qe::Ref*) {
     }
     if (qe::KeyValueStore::getInstance().getIntegerForKey("coins") >= kCheatPrice) {
         ParseX_Android::shared()->updateCoins(-kCheatPrice);
+        rewriteCoinLabel();
         selectedCard->jack(true);
         selectedCard->oneEyeJack(true);
     } else {

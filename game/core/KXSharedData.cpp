@@ -1,5 +1,7 @@
 #include "game/core/KXSharedData.h"
 
+#include <algorithm>
+
 #include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/KeyValueStore.h"
@@ -64,7 +66,7 @@ void KXSharedData::loadData() {
         coins = kv.getIntegerForKey("coins");
         tutCount = kv.getIntegerForKey("tutCount");
         score = kv.getIntegerForKey("score");
-        volume = kv.getFloatForKey("0");
+        volume = std::clamp(kv.getFloatForKey("0"), 0.0f, 1.0f);
         bgMusicOn = kv.getBoolForKey("BG_MUSIC");
         soundEffectsOn = kv.getBoolForKey("SOUND_EFFECTS");
         gamePlatformOn = kv.getBoolForKey("GAME_PLATFORM");

@@ -18,18 +18,13 @@ void text(qe::JsonWriter& w, const char* key, const std::string& value) {
     w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
 }
 
-bool hasNames(const char* key, size_t atLeast) {
-    const qe::ValueMap& dictionary = KXSharedData::getSharedInstance()->cardDictionary;
-    auto it = dictionary.find(key);
-    return it != dictionary.end() && it->second.getType() == qe::Value::Type::VECTOR &&
-           it->second.asValueVector().size() >= atLeast;
-}
-
 bool startOfflineMatch(const rapidjson::Value& cmd, qe::JsonWriter& w, std::string& error) {
     double seed = 0;
     const bool seeded = cmd.HasMember("seed");
-    if (seeded && (!qe::jsonNumber(cmd, "seed", seed) || seed < 0 || seed != std::floor(seed))) {
-        error = "\"seed\" must be a whole number of 0 or more";
+    // Up to 2^53, where every whole number is a double exactly and fits the generator's seed.
+    if (seeded && (!qe::jsonNumber(cmd, "seed", seed) || seed < 0 || seed > 9007199254740992.0 ||
+                   seed != std::floor(seed))) {
+        error = "\"seed\" must be a whole number from 0 to 9007199254740992";
         return false;
     }
     std::string opponent = "Computer";
@@ -53,8 +48,8 @@ bool startOfflineMatch(const rapidjson::Value& cmd, qe::JsonWriter& w, std::stri
         }
         autoPilot = it->value.GetBool();
     }
-    if (!hasNames("BoardCards", KXGameplay::kBoardCellCount) || !hasNames("CardsInHand", 0)) {
-        error = "card.plist has no board of 100 cards and draw pile; the match cannot be built";
+    if (std::string problem = KXGameplay::cardContentProblem(); !problem.empty()) {
+        error = "the match cannot be built: " + problem;
         return false;
     }
 

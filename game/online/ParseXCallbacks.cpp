@@ -1,5 +1,6 @@
 // Callbacks of the backend's Java class com/vessik/ParseX.
 #include "engine/base/Log.h"
+#include "engine/base/Numbers.h"
 #include "engine/platform/Platform.h"
 #include "engine/storage/KeyValueStore.h"
 #include "game/core/KXSharedData.h"
@@ -220,7 +221,8 @@ void Java_com_vessik_ParseX_coins(JNIEnv*, jobject, jint coins) {
 
 void Java_com_vessik_ParseX_setUpdateCoins(JNIEnv*, jobject, jint delta) {
     callbacks::onMainThread([delta] {
-        store().setIntegerForKey("coins", store().getIntegerForKey("coins") + delta);
+        store().setIntegerForKey("coins",
+                                 qe::saturatingAdd(store().getIntegerForKey("coins"), delta));
         store().flush();
     });
 }
@@ -231,9 +233,9 @@ void Java_com_vessik_ParseX_updatedXp(JNIEnv*, jobject, jint xp) {
 
 void Java_com_vessik_ParseX_setUpdateXp(JNIEnv*, jobject, jint delta) {
     callbacks::onMainThread([delta] {
-        int xp = store().getIntegerForKey("xp") + delta;
+        int xp = qe::saturatingAdd(store().getIntegerForKey("xp"), delta);
         store().setIntegerForKey("xp", xp);
-        store().setIntegerForKey("score", 2 * xp);
+        store().setIntegerForKey("score", qe::saturatingMul(2, xp));
         store().flush();
     });
 }
@@ -248,10 +250,10 @@ void Java_com_vessik_ParseX_updatedLoseCount(JNIEnv*, jobject, jint losses) {
     storeInt("Lose", losses);
 }
 void Java_com_vessik_ParseX_updateWinCount(JNIEnv*, jobject, jint wins) {
-    storeInt("Win", wins + 1);
+    storeInt("Win", qe::saturatingAdd(wins, 1));
 }
 void Java_com_vessik_ParseX_updateLoseCount(JNIEnv*, jobject, jint losses) {
-    storeInt("Lose", losses + 1);
+    storeInt("Lose", qe::saturatingAdd(losses, 1));
 }
 
 jint Java_com_vessik_ParseX_getWinCount(JNIEnv*, jobject) {

@@ -190,12 +190,15 @@ void LeaderboardSection::recivedLeaderoardData(float) {
     if (shared->leaderboardPhotos.size() < rows.size())
         shared->leaderboardPhotos.resize(rows.size(), nullptr);
 
-    const size_t first = static_cast<size_t>(std::max(rowsHeld, 0));
+    size_t first = static_cast<size_t>(std::max(rowsHeld, 0));
     if (first >= rows.size()) {
         // Nothing new came: the list is complete, and no further page is asked for.
         removeChildByTag(kLoadingTag);
         return;
     }
+    if (rowsStarted >= rows.size()) return;  // this page is loading or loaded already
+    first = std::max(first, rowsStarted);
+    rowsStarted = rows.size();
     const int total = static_cast<int>(rows.size());
     std::weak_ptr<LeaderboardSection*> weak = self_;
     for (size_t i = first; i < rows.size(); ++i) {

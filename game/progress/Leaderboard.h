@@ -61,6 +61,10 @@ class LeaderboardSection : public qe::Layer,
     int pageSize = 10;
     bool pageRequested = false;
     int photosDone = 0;
+    // Rows whose photos have been asked for: a second reply for the same page (the data
+    // notice and hideLoading both post "LEADER_BOARD_DATA") starts nothing again, so each
+    // page ends once.
+    size_t rowsStarted = 0;
     bool closing = false;
     qe::TableView* tableView = nullptr;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/base/Numbers.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Menu.h"
 #include "engine/storage/FileUtils.h"
@@ -166,8 +167,8 @@ void PlayerProfile::setBackground() {
     // 9. The numbers; their captions are part of the panel picture.
     qe::KeyValueStore& store = qe::KeyValueStore::getInstance();
     const int xp = store.getIntegerForKey("xp");
-    const int values[5] = {2 * xp, store.getIntegerForKey("Win"), store.getIntegerForKey("Lose"),
-                           xp, store.getIntegerForKey("coins")};
+    const int values[5] = {qe::saturatingMul(2, xp), store.getIntegerForKey("Win"),
+                           store.getIntegerForKey("Lose"), xp, store.getIntegerForKey("coins")};
     for (int i = 0; i < 5; ++i) {
         numberLabels[i] = ui->nodeLabel(std::to_string(values[i]) + " ", kGold, kBold, 10,
                                         numbersX * ps.width, kNumberHeights[i] * ps.height);

@@ -403,7 +403,20 @@ LoadingScene* KXMainMenu::showLoading(int z, int tag) {
     return overlay;
 }
 
+bool KXMainMenu::matchCanStart() {
+#ifdef QUINTARA_HAS_GAMEPLAY
+    const std::string problem = KXGameplay::cardContentProblem();
+    if (!problem.empty()) {
+        qe::log("The match cannot start: %s", problem.c_str());
+        qe::messageBox("The match cannot start: " + problem + ".", localized("Ooops!"));
+        return false;
+    }
+#endif
+    return true;
+}
+
 void KXMainMenu::replaceWithMatch() {
+    if (!matchCanStart()) return;
     if (qe::Scene* match = newMatchScene())
         qe::Director::getInstance().replaceScene(qe::TransitionSlideInL::create(0.5, match));
 }
@@ -664,6 +677,7 @@ void KXMainMenu::playAgainstComp(qe::Ref*) {
     track("Play with computer clicked");
     click(kButton2);
     closePopUp();
+    if (!matchCanStart()) return;  // the player stays on the menu and is told why
     KXSharedData* shared = KXSharedData::getSharedInstance();
     shared->gameMode = "offline";
     shared->playerName = "You";

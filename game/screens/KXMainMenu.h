@@ -120,6 +120,8 @@ class KXMainMenu : public qe::Layer, public KXMultiplayerBridgeDelegate {
     void track(const char* label) const;
     LoadingScene* showLoading(int z, int tag);
     void replaceWithMatch();
+    // False (after telling the player with a message box) when card.plist cannot make a match.
+    bool matchCanStart();
 
     std::vector<Placed> boxes_;
     std::vector<Placed> droppingButtons_;

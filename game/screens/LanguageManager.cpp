@@ -1,10 +1,10 @@
 #include "game/screens/LanguageManager.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <cstring>
 
+#include "engine/base/Json.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/storage/FileUtils.h"
@@ -64,12 +64,11 @@ bool LanguageManager::loadFromString(const std::string& json, const std::string&
     source_ = source;
     reportedMissing_.clear();
     auto fresh = std::make_unique<Texts>();
-    fresh->document.Parse(json.data(), json.size());
-    if (fresh->document.HasParseError()) {
+    std::string error;
+    if (!qe::parseJson(json, fresh->document, error)) {
         texts_.reset();
-        qe::log("Language file \"%s\" is not valid JSON at offset %zu (%s); texts show their keys",
-                source.c_str(), fresh->document.GetErrorOffset(),
-                rapidjson::GetParseError_En(fresh->document.GetParseError()));
+        qe::log("Language file \"%s\" cannot be used (%s); texts show their keys", source.c_str(),
+                error.c_str());
         return false;
     }
     if (!fresh->document.IsObject()) {

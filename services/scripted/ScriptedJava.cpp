@@ -1,5 +1,7 @@
 #include "services/scripted/ScriptedJava.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/base/Log.h"
@@ -55,14 +57,16 @@ jvalue answerFor(JNIEnv* env, const std::string& returns, const std::string& jso
     jvalue r{};
     r.j = 0;
     rapidjson::Document d;
-    if (!json.empty()) d.Parse(json.c_str());
-    bool have = !json.empty() && !d.HasParseError();
+    std::string parseError;
+    bool have = !json.empty() && qe::parseJson(json, d, parseError);
     if (returns == "Z")
         r.z = have && d.IsBool() && d.GetBool() ? JNI_TRUE : JNI_FALSE;
     else if (returns == "I")
         r.i = have && d.IsInt() ? d.GetInt() : 0;
     else if (returns == "F")
-        r.f = have && d.IsNumber() ? static_cast<float>(d.GetDouble()) : 0.f;
+        r.f = have && d.IsNumber() && std::fabs(d.GetDouble()) <= FLT_MAX
+                  ? static_cast<float>(d.GetDouble())
+                  : 0.f;
     else if (returns == "Ljava/lang/String;")
         r.l = env->NewStringUTF(have && d.IsString() ? d.GetString() : "");
     else if (returns == "[Ljava/lang/String;") {
@@ -78,6 +82,40 @@ jvalue answerFor(JNIEnv* env, const std::string& returns, const std::string& jso
         r.l = arr;
     }
     return r;
+}
+
+// Calls an exported callback through its exact C type, chosen by its Java signature, as a
+// Java VM's stub for that signature would. False for a signature no callback has.
+bool callNative(void* fn, const std::string& sig, JNIEnv* env, jclass cls, const jint* i,
+                jobject const* o, jint& intResult, jstring& textResult) {
+    jobject thiz = cls;
+    if (sig == "()V") {
+        reinterpret_cast<void (*)(JNIEnv*, jobject)>(fn)(env, thiz);
+    } else if (sig == "()I") {
+        intResult = reinterpret_cast<jint (*)(JNIEnv*, jobject)>(fn)(env, thiz);
+    } else if (sig == "()Ljava/lang/String;") {
+        textResult = reinterpret_cast<jstring (*)(JNIEnv*, jobject)>(fn)(env, thiz);
+    } else if (sig == "(I)V") {
+        reinterpret_cast<void (*)(JNIEnv*, jobject, jint)>(fn)(env, thiz, i[0]);
+    } else if (sig == "(ILjava/lang/String;)V") {
+        reinterpret_cast<void (*)(JNIEnv*, jobject, jint, jstring)>(fn)(env, thiz, i[0],
+                                                                        static_cast<jstring>(o[1]));
+    } else if (sig == "(Ljava/lang/String;I)V") {
+        reinterpret_cast<void (*)(JNIEnv*, jobject, jstring, jint)>(fn)(
+            env, thiz, static_cast<jstring>(o[0]), i[1]);
+    } else if (sig == "(Ljava/lang/String;)V") {
+        reinterpret_cast<void (*)(JNIEnv*, jobject, jstring)>(fn)(env, thiz,
+                                                                  static_cast<jstring>(o[0]));
+    } else if (sig == "([I)V") {
+        reinterpret_cast<void (*)(JNIEnv*, jobject, jintArray)>(fn)(env, thiz,
+                                                                    static_cast<jintArray>(o[0]));
+    } else if (sig == "([Ljava/lang/String;)V") {
+        reinterpret_cast<void (*)(JNIEnv*, jobject, jobjectArray)>(fn)(
+            env, thiz, static_cast<jobjectArray>(o[0]));
+    } else {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -166,26 +204,24 @@ bool ScriptedJava::invokeCallback(const std::string& name, const rapidjson::Valu
     }
     JNIEnv* env = JniHelper::getEnv();
     std::vector<jobject> refs;
-    intptr_t slots[4] = {0, 0, 0, 0};
+    jint ints[4] = {0, 0, 0, 0};
+    jobject objects[4] = {nullptr, nullptr, nullptr, nullptr};
     for (rapidjson::SizeType i = 0; i < args.Size() && i < 4; ++i) {
         const auto& a = args[i];
         const std::string& t = sig.params[i];
         if (t == "I") {
-            slots[i] = a.GetInt();
+            ints[i] = a.GetInt();
         } else if (t == "Z") {
-            slots[i] = a.GetBool() ? 1 : 0;
+            ints[i] = a.GetBool() ? 1 : 0;
         } else if (t == "Ljava/lang/String;") {
-            jstring str = env->NewStringUTF(a.GetString());
-            refs.push_back(str);
-            slots[i] = reinterpret_cast<intptr_t>(str);
+            objects[i] = env->NewStringUTF(a.GetString());
         } else if (t == "[I") {
             jintArray arr = env->NewIntArray(static_cast<jsize>(a.Size()));
             for (rapidjson::SizeType k = 0; k < a.Size(); ++k) {
                 jint v = a[k].GetInt();
                 env->SetIntArrayRegion(arr, static_cast<jsize>(k), 1, &v);
             }
-            refs.push_back(arr);
-            slots[i] = reinterpret_cast<intptr_t>(arr);
+            objects[i] = arr;
         } else {
             jobjectArray arr = env->NewObjectArray(static_cast<jsize>(a.Size()), nullptr, nullptr);
             for (rapidjson::SizeType k = 0; k < a.Size(); ++k) {
@@ -193,31 +229,34 @@ bool ScriptedJava::invokeCallback(const std::string& name, const rapidjson::Valu
                 env->SetObjectArrayElement(arr, static_cast<jsize>(k), str);
                 env->DeleteLocalRef(str);
             }
-            refs.push_back(arr);
-            slots[i] = reinterpret_cast<intptr_t>(arr);
+            objects[i] = arr;
         }
+        if (objects[i]) refs.push_back(objects[i]);
     }
     jclass cls = env->FindClass("com/vessik/Callback");
-    // Like a Java VM's generic native stub: every argument and result here is of integer
-    // class, so they travel in the integer registers whatever their declared C type.
-    using Generic = intptr_t (*)(JNIEnv*, jobject, intptr_t, intptr_t, intptr_t, intptr_t);
-    intptr_t ret = reinterpret_cast<Generic>(fn)(env, cls, slots[0], slots[1], slots[2], slots[3]);
+    jint intResult = 0;
+    jstring textResult = nullptr;
+    if (!callNative(fn, decl->signature, env, cls, ints, objects, intResult, textResult)) {
+        env->DeleteLocalRef(cls);
+        for (jobject o : refs) env->DeleteLocalRef(o);
+        error = "the native callback \"" + name + "\" has a signature " + decl->signature +
+                " that cannot be called";
+        return false;
+    }
     if (result) {
         result->Key("result");
         if (sig.returns == "I") {
-            result->Int(static_cast<jint>(ret));
+            result->Int(intResult);
         } else if (sig.returns == "Ljava/lang/String;") {
-            auto* str = dynamic_cast<jstring>(reinterpret_cast<jobject>(ret));
-            if (str)
-                result->String(str->utf8.c_str());
+            if (textResult)
+                result->String(textResult->utf8);
             else
                 result->Null();
         } else {
             result->Null();
         }
     }
-    if (sig.returns == "Ljava/lang/String;" && ret)
-        env->DeleteLocalRef(reinterpret_cast<jobject>(ret));
+    if (textResult) env->DeleteLocalRef(textResult);
     env->DeleteLocalRef(cls);
     for (jobject o : refs) env->DeleteLocalRef(o);
     return true;

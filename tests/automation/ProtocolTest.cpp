@@ -67,3 +67,71 @@ TEST(ProtocolTest, JavaCallsAreRecordedAndAnswersScripted) {
     g.finish();
     std::filesystem::remove_all(dir);
 }
+
+// Hostile lines: every one gets exactly one reply, an error that is valid JSON, and the
+// session goes on. Invalid UTF-8 taken in comes back out replaced, never raw.
+TEST(ProtocolTest, HostileLinesGetValidJsonErrors) {
+    std::string dir = freshDataDir("hostile");
+    GameProcess g({"--data-dir", dir, "--seed", "3"});
+    const std::string deepArrays(100000, '[');
+    std::string deepObjects;
+    for (int i = 0; i < 100000; ++i) deepObjects += "{\"a\":";
+    const std::string bad[] = {
+        "",
+        "   \t",
+        deepArrays,
+        R"({"cmd":"tree","x":)" + deepArrays,
+        deepObjects,
+        std::string(17u << 20, ' ') + R"({"cmd":"tree"})",
+        "{\"cmd\":\"\xff\xfe\xc0\"}",
+        R"({"cmd":"advance","seconds":NaN})",
+        R"({"cmd":"advance","seconds":1e400})",
+        R"({"cmd":"tap","picture":5})",
+        R"({"cmd":"find","class":["Card"]})",
+        R"({"cmd":"find","tag":"5"})",
+        R"({"cmd":"find","tag":2147483648})",
+        R"({"cmd":"find","tag":1.5})",
+        R"({"cmd":"tap","picture":"UI/play-now.png","index":1e300})",
+        R"({"cmd":"tap","picture":"UI/play-now.png","index":-1})",
+        R"({"cmd":"tap","x":1e300,"y":1})",
+        R"({"cmd":"touch","phase":"began","id":1e300,"x":1,"y":1})",
+        R"({"cmd":"touch","phase":"began","id":1,"x":1,"y":-1e39})",
+        R"({"cmd":"debug.startOfflineMatch","seed":1e300})",
+        R"({"cmd":"kvset","key":"0","value":1e39,"type":"float"})",
+        R"({"cmd":"kvset","key":"0","value":2147483648,"type":"int"})",
+    };
+    for (const std::string& line : bad) {
+        SCOPED_TRACE(line.substr(0, 60));
+        auto r = g.send(line);
+        ASSERT_TRUE(r.IsObject()) << "no valid JSON reply";
+        EXPECT_FALSE(r["ok"].GetBool());
+        ASSERT_TRUE(r.HasMember("error") && r["error"].IsString());
+        EXPECT_GT(r["error"].GetStringLength(), 10u);
+    }
+    EXPECT_NE(std::string(g.send(deepArrays)["error"].GetString()).find("nested deeper"),
+              std::string::npos);
+    // Texts with invalid UTF-8 are kept and written back replaced.
+    auto set = g.send(
+        "{\"cmd\":\"kvset\",\"key\":\"lastOpened\",\"value\":\"a\xff\",\"type\":\"string\"}");
+    ASSERT_TRUE(set.IsObject() && set["ok"].GetBool());
+    auto v = g.send(R"({"cmd":"kv","key":"lastOpened"})");
+    ASSERT_TRUE(v.IsObject());
+    EXPECT_STREQ(v["value"].GetString(), "a\xEF\xBF\xBD");
+    auto names = g.send(
+        "{\"cmd\":\"java.callback\",\"name\":\"Java_com_vessik_KXMultiplayerBridge_"
+        "setPlayerNames\","
+        "\"args\":[[\"\xc3\x28\",\"ok\"]]}");
+    ASSERT_TRUE(names.IsObject() && names["ok"].GetBool());
+    auto shared = g.send(R"({"cmd":"shared"})");
+    ASSERT_TRUE(shared.IsObject());
+    EXPECT_STREQ(shared["multiplayer"]["playerNames"][0].GetString(), "\xEF\xBF\xBD(");
+    auto box = g.send(
+        "{\"cmd\":\"java.callback\",\"name\":\"Java_com_vessik_ParseX_customMessageBoxInvite\","
+        "\"args\":[\"\xed\xa0\x80\"]}");
+    ASSERT_TRUE(box.IsObject() && box["ok"].GetBool());
+    EXPECT_TRUE(g.send(R"({"cmd":"advance","seconds":0.1})").IsObject());
+    EXPECT_TRUE(g.send(R"({"cmd":"messageboxes"})").IsObject());
+    EXPECT_STREQ(g.send(R"({"cmd":"tree"})")["scene"].GetString(), "KXMainMenu");
+    EXPECT_EQ(g.finish(), 0);
+    std::filesystem::remove_all(dir);
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Json.h"
 #include "engine/base/Log.h"
 #include "game/screens/LanguageManager.h"
 
@@ -41,9 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool loaded = manager.loadFromString(text, "fuzz.json");
     if (loaded != manager.hasTexts()) fail("load result and held texts disagree", text);
 
+    // The reading rule for outside JSON decides; a recursive parse of the same bytes could
+    // overflow the stack on deep inputs.
     rapidjson::Document doc;
-    doc.Parse(text.data(), text.size());
-    const bool valid = !doc.HasParseError() && doc.IsObject();
+    std::string error;
+    const bool valid = qe::parseJson(text, doc, error) && doc.IsObject();
     if (valid != loaded)
         fail("accepted a file that is not a JSON object, or refused one that is", text);
 

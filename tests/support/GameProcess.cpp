@@ -69,7 +69,8 @@ rapidjson::Document GameProcess::send(const std::string& line) {
         if (nl != std::string::npos) {
             std::string reply = buffered_.substr(0, nl);
             buffered_.erase(0, nl + 1);
-            doc.Parse(reply.c_str());
+            // Replies must be valid UTF-8: one that is not parses as an error here.
+            doc.Parse<rapidjson::kParseValidateEncodingFlag>(reply.c_str());
             return doc;
         }
         char buf[65536];

@@ -49,7 +49,7 @@ TEST(KeyValueStoreTest, TypedValuesSurviveAFlushAndReopen) {
     fs::remove_all(dir);
 }
 
-TEST(KeyValueStoreTest, UnreadableFileIsSetAsideAndReadsAsEmpty) {
+TEST(KeyValueStoreTest, DamagedFileIsKeptAsideAndItsCutEntryDropped) {
     fs::path dir = freshDir("kvbad");
     std::ofstream(dir / KeyValueStore::kFileName)
         << "<store><entry key=\"coins\" type=\"int\">5</entr";
@@ -59,10 +59,10 @@ TEST(KeyValueStoreTest, UnreadableFileIsSetAsideAndReadsAsEmpty) {
     EXPECT_EQ(kv.getIntegerForKey("coins"), 0);
     auto lines = drainLogLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("unreadable"), std::string::npos);
+    EXPECT_NE(lines[0].find("damaged"), std::string::npos);
     int setAside = 0;
     for (auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().find(".unreadable-") != std::string::npos) ++setAside;
+        if (e.path().filename().string().find(".damaged-") != std::string::npos) ++setAside;
     EXPECT_EQ(setAside, 1);
     fs::remove_all(dir);
 }

@@ -144,32 +144,7 @@ TEST_F(ParticleTest, SameSeedSameParticles) {
 
 TEST_F(ParticleTest, ReadsTheGamesParticleFiles) {
     ValueMap m;
-    const char* keys[] = {"maxParticles",
-                          "duration",
-                          "emissionRate",
-                          "life",
-                          "lifeVariance",
-                          "speed",
-                          "speedVariance",
-                          "angle",
-                          "angleVariance",
-                          "gravityX",
-                          "gravityY",
-                          "startSize",
-                          "startSizeVariance",
-                          "endSize",
-                          "startColorR",
-                          "startColorG",
-                          "startColorB",
-                          "startColorA",
-                          "endColorR",
-                          "endColorG",
-                          "endColorB",
-                          "endColorA",
-                          "sourcePositionVarianceX",
-                          "sourcePositionVarianceY",
-                          "blendAdditive"};
-    for (const char* k : keys) m[k] = Value(1.5);
+    for (const char* k : ParticleConfig::kNumberKeys) m[k] = Value(1.5);
     m["maxParticles"] = Value(160);
     m["blendAdditive"] = Value(1);
     m["textureFileName"] = Value("golden_particle/particle_texture.png");

@@ -6,6 +6,7 @@
 #include "MatchFixture.h"
 #include "engine/platform/Platform.h"
 #include "game/core/KXSharedData.h"
+#include "game/progress/StatusBar.h"
 #include "game/screens/LanguageManager.h"
 
 namespace match_testing {
@@ -167,6 +168,26 @@ TEST_F(HelpTest, ACheatedTwoEyedJackPlacesAndRemoves) {
     tapHand(0);
     tapCell(4, 4);
     EXPECT_EQ(game()->boardState.at(4, 4).chipOwner, 1);
+}
+
+// The status bar's coin label is rewritten from "coins" at once after the hint and the power-up
+// (the store moved on since the bar was built; the backend's answer comes later).
+TEST_F(HelpTest, HintAndPowerUpRewriteTheCoinLabelAtOnce) {
+    for (bool cheat : {false, true}) {
+        startMatch(56);
+        ASSERT_NE(game()->statusBar, nullptr);
+        ASSERT_NE(game()->statusBar->coinsLabel, nullptr);
+        setCoins(cheat ? 901 : 701);
+        EXPECT_NE(game()->statusBar->coinsLabel->getString(), cheat ? "901" : "701");
+        if (cheat) {
+            tapHand(0);
+            game()->one_eye_jack_cheat(nullptr);
+        } else {
+            game()->nextMoveBtn(nullptr);
+        }
+        EXPECT_EQ(coinCalls().size(), 1u);
+        EXPECT_EQ(game()->statusBar->coinsLabel->getString(), cheat ? "901" : "701");
+    }
 }
 
 }  // namespace

@@ -211,6 +211,58 @@ TEST_F(MainMenuTest, PlayingAgainstTheComputerSetsTheMatchUp) {
 #endif
 }
 
+#ifdef MENU_TEST_HAS_GAMEPLAY
+// A card.plist that cannot make a match keeps the player on the menu and says why, however
+// the match would start; the menu stays usable.
+TEST_F(MainMenuTest, AMatchThatCannotBeBuiltStaysOnTheMenuAndSaysWhy) {
+    const qe::ValueMap saved = shared()->cardDictionary;
+    auto with = [&](auto change) {
+        qe::ValueMap d = saved;
+        change(d);
+        return d;
+    };
+    const struct {
+        const char* what;
+        qe::ValueMap dictionary;
+        const char* reason;
+    } cases[] = {
+        {"99 board names",
+         with([](qe::ValueMap& d) { d["BoardCards"].asValueVector().pop_back(); }),
+         "holds 99 names"},
+        {"no board", with([](qe::ValueMap& d) { d.erase("BoardCards"); }), "no \"BoardCards\""},
+        {"no pile", with([](qe::ValueMap& d) { d.erase("CardsInHand"); }), "no \"CardsInHand\""},
+        {"a card without a picture",
+         with([](qe::ValueMap& d) { d["CardsInHand"].asValueVector()[3] = qe::Value("s 77"); }),
+         "cards_new/s 77.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shared()->cardDictionary = c.dictionary;
+        const int started = shared()->offlineMatchesStarted;
+        freshMenu();
+        qe::drainMessageBoxes();
+        ASSERT_TRUE(tapPicture(kPlayBox));
+        advance(0.5);
+        ASSERT_TRUE(tapPicture(kPlayComputer));
+        advance(0.6);
+        EXPECT_EQ(runningScreen(), "KXMainMenu");
+        EXPECT_EQ(shared()->offlineMatchesStarted, started);
+        auto boxes = qe::drainMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(c.reason), std::string::npos) << boxes[0].text;
+        // The automation's direct start refuses it too, with the same reason.
+        auto r = command(R"({"cmd":"debug.startOfflineMatch"})");
+        EXPECT_FALSE(r["ok"].GetBool());
+        EXPECT_NE(std::string(r["error"].GetString()).find(c.reason), std::string::npos);
+        // The menu still answers: its play box opens the pop-up again.
+        ASSERT_TRUE(tapPicture(kPlayBox));
+        advance(0.5);
+        EXPECT_TRUE(onShow(kPlayComputer));
+    }
+    shared()->cardDictionary = saved;
+}
+#endif
+
 TEST_F(MainMenuTest, DistributeCardsRemovesTheSearchOverlayOnTheNextFrame) {
     KXMainMenu* menu = freshMenu();
     ASSERT_TRUE(tapPicture(kPlayBox));

@@ -1,6 +1,7 @@
 // The exported callbacks called as the Java side calls them: their effect on the key-value
 // store, the shared state's lists, the bridges' fields and the notifications.
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "BridgeTestSupport.h"
@@ -96,6 +97,61 @@ TEST_F(CallbackTest, CounterCallbacksWriteTheStoreAndFlush) {
             EXPECT_EQ(store().getIntegerForKey(k), v) << c.name << " " << k;
         }
         EXPECT_TRUE(posted.drain().empty()) << c.name;
+    }
+}
+
+// Numbers from the Java side at the int limits: sums and the doubled score saturate.
+TEST_F(CallbackTest, CountersSaturateAtTheIntLimits) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    struct Case {
+        const char* name;
+        IntArg fn;
+        jint arg;
+        std::map<std::string, int> before, after;
+    };
+    const Case cases[] = {
+        {"coins up",
+         Java_com_vessik_ParseX_setUpdateCoins,
+         1,
+         {{"coins", kMax}},
+         {{"coins", kMax}}},
+        {"coins by the most",
+         Java_com_vessik_ParseX_setUpdateCoins,
+         kMax,
+         {{"coins", 5}},
+         {{"coins", kMax}}},
+        {"coins down",
+         Java_com_vessik_ParseX_setUpdateCoins,
+         kMin,
+         {{"coins", -1}},
+         {{"coins", kMin}}},
+        {"xp up",
+         Java_com_vessik_ParseX_setUpdateXp,
+         5,
+         {{"xp", kMax - 1}},
+         {{"xp", kMax}, {"score", kMax}}},
+        {"score of a large xp",
+         Java_com_vessik_ParseX_setUpdateXp,
+         0,
+         {{"xp", 1500000000}},
+         {{"xp", 1500000000}, {"score", kMax}}},
+        {"xp down",
+         Java_com_vessik_ParseX_setUpdateXp,
+         -5,
+         {{"xp", kMin + 1}},
+         {{"xp", kMin}, {"score", kMin}}},
+        {"wins", Java_com_vessik_ParseX_updateWinCount, kMax, {}, {{"Win", kMax}}},
+        {"losses", Java_com_vessik_ParseX_updateLoseCount, kMax, {}, {{"Lose", kMax}}},
+    };
+    for (const auto& c : cases) {
+        for (const char* key : {"coins", "xp", "score", "Win", "Lose"})
+            store().deleteValueForKey(key);
+        for (auto& [k, v] : c.before) store().setIntegerForKey(k, v);
+        store().flush();
+        c.fn(env, thiz, c.arg);
+        reloadStore();
+        for (auto& [k, v] : c.after)
+            EXPECT_EQ(store().getIntegerForKey(k), v) << c.name << " " << k;
     }
 }
 

@@ -44,6 +44,23 @@ qe::Sprite* photoOf(PlayerProfile* p) {
 
 }  // namespace
 
+TEST_F(PlayerProfileTest, TwiceTheExperienceHoldsAtTheIntLimits) {
+    const struct {
+        int xp;
+        const char* score;
+    } cases[] = {{2147483647, "2147483647 "},
+                 {1073741824, "2147483647 "},
+                 {-2147483647 - 1, "-2147483648 "},
+                 {1073741823, "2147483646 "}};
+    for (const auto& c : cases) {
+        store().setIntegerForKey("xp", c.xp);
+        PlayerProfile* p = open();
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(p->numberLabels[0], nullptr);
+        EXPECT_EQ(p->numberLabels[0]->getString(), c.score) << c.xp;
+    }
+}
+
 TEST_F(PlayerProfileTest, NumbersComeFromTheStoreScoreBeingTwiceTheExperience) {
     store().setIntegerForKey("xp", 12);
     store().setIntegerForKey("Win", 5);

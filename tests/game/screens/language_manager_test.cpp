@@ -89,6 +89,24 @@ TEST_F(LanguageTest, KeysMatchExactBytesAndTheFirstDuplicateWins) {
         EXPECT_EQ(manager.getStringForKey(c.key), c.text) << '"' << c.key << '"';
 }
 
+// A language file nested 100,000 deep (res/en.json, res/ar.json) is refused, not recursed into.
+TEST_F(LanguageTest, DeeplyNestedFilesAreRefusedWithOneLine) {
+    LanguageManager manager;
+    std::string deepObjects;
+    for (int i = 0; i < 100000; ++i) deepObjects += "{\"Settings\":";
+    for (const std::string& text :
+         {"{\"Settings\":" + std::string(100000, '[') + "}", deepObjects}) {
+        qe::drainLogLines();
+        EXPECT_FALSE(manager.loadFromString(text, "res/en.json"));
+        EXPECT_FALSE(manager.hasTexts());
+        auto lines = qe::drainLogLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("res/en.json"), std::string::npos);
+        EXPECT_NE(lines[0].find("nested deeper"), std::string::npos) << lines[0];
+        EXPECT_EQ(manager.getStringForKey("Settings"), "Settings");
+    }
+}
+
 TEST_F(LanguageTest, LoadFromStringComparesRawBytes) {
     LanguageManager manager;
     ASSERT_TRUE(manager.loadFromString(R"({"a\u0000b": "with nul", "a": "plain", "é": "e acute"})",

@@ -237,4 +237,39 @@ TEST_F(LeaderboardTest, PhotosThatAnswerAfterClosingAreIgnored) {
     EXPECT_TRUE(pictureOnShow("UI/play-now.png"));
 }
 
+// The data notice and hideLoading both post "LEADER_BOARD_DATA"; when they come more than the
+// 0.2 s load delay apart, each page still ends once and the next page still finishes.
+TEST_F(LeaderboardTest, EachPageEndsOnceWhicheverRepliesCome) {
+    auto hideLoading = [] {
+        ASSERT_TRUE(
+            command(
+                R"({"cmd":"java.callback","name":"Java_com_vessik_ParseX_hideLoading","args":[]})")
+                ["ok"]
+                    .GetBool());
+    };
+    LeaderboardSection* l = firstPage();
+    advance(0.5);
+    hideLoading();
+    advance(0.5);
+    EXPECT_EQ(l->photosDone, 10);
+    EXPECT_EQ(server.total(), 10);
+    javaCalls();
+    toTheEnd(l);
+    EXPECT_EQ(pageRequests(javaCalls()), 1);
+    deliver(rowsUpTo(20));
+    ASSERT_TRUE(waitFor([&] { return !loading(l); })) << "the second page never finished";
+    advance(0.5);
+    hideLoading();
+    advance(0.5);
+    EXPECT_FALSE(l->pageRequested);
+    EXPECT_EQ(l->photosDone, 20);
+    EXPECT_EQ(server.total(), 20);
+    // And the third page is asked for and finishes too.
+    toTheEnd(l);
+    EXPECT_EQ(pageRequests(javaCalls()), 1);
+    deliver(rowsUpTo(30));
+    ASSERT_TRUE(waitFor([&] { return !loading(l); })) << "the third page never finished";
+    EXPECT_EQ(l->photosDone, 30);
+}
+
 }  // namespace
