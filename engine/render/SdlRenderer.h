@@ -42,6 +42,9 @@ class SdlRenderer : public Renderer, public DrawContext {
     // whose presented buffer cannot be read back).
     bool capturePixels(std::vector<uint8_t>& rgba, int& width, int& height);
     void setClearColor(Color4B c) { clear_ = c; }
+    // Software targets copy turned and mirrored quads from resampled copies; off, they go
+    // through the triangle rasterizer (the reference the copies are checked against).
+    void setResampledCopies(bool on) { resampledCopies_ = on; }
 
     SDL_Renderer* sdlRenderer() const { return renderer_; }
     bool isSoftware() const { return software_; }
@@ -80,12 +83,23 @@ class SdlRenderer : public Renderer, public DrawContext {
     void submit(Texture2D* tex, const std::vector<Vertex>& px);
     void applyScissor();
     // Software target: a copy of `tex` resampled to w x h for sprites drawn at one size frame
-    // after frame (SDL's scaled blending blits are slow); nullptr while the size is new.
+    // after frame (SDL's scaled blending blits are slow, turned ones go through the
+    // rasterizer); nullptr while the size is new.
     struct PixelRect {
         int x, y, w, h;
     };
-    SDL_Texture* scaledCopy(Texture2D* texture, SDL_Texture* tex, const PixelRect& src, int w,
-                            int h);
+    // A copy of w x h pixels with these texture coordinates at its corners (top-left,
+    // top-right, bottom-left): scaled, turned or mirrored.
+    struct CopyKey {
+        Vec2 tl, tr, bl;
+        int w, h;
+        bool operator==(const CopyKey& o) const {
+            return tl == o.tl && tr == o.tr && bl == o.bl && w == o.w && h == o.h;
+        }
+    };
+    // How a quad's picture lies in its pixel rectangle.
+    static constexpr int kFlipU = 1, kFlipV = 2, kSwapAxes = 4;
+    SDL_Texture* scaledCopy(Texture2D* texture, SDL_Texture* tex, const CopyKey& key);
     void dropScaled(SDL_Texture* source);
     void trimScaled();
 
@@ -103,8 +117,7 @@ class SdlRenderer : public Renderer, public DrawContext {
     std::unordered_map<void*, Texture2D*> live_;
     std::unordered_set<SDL_Texture*> opaque_;  // every texel opaque: drawn without blending
     struct Scaled {
-        PixelRect src;
-        int w, h;
+        CopyKey key;
         SDL_Texture* copy;  // nullptr: asked for once, not made yet
         uint64_t lastFrame;
     };
@@ -116,6 +129,7 @@ class SdlRenderer : public Renderer, public DrawContext {
     std::vector<SDL_Vertex> sdlVerts_;
     Stats stats_, frameStats_;
     bool warnedTooLarge_ = false;
+    bool resampledCopies_ = true;
 };
 
 // A software renderer drawing into a width x height surface: screenshots with no display.
