@@ -1,7 +1,6 @@
 #include "engine/render/SdlRenderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include "engine/media/Fonts.h"
 #include "engine/media/Texture.h"
 #include "engine/render/ClipGeometry.h"
+#include "engine/render/PngWriter.h"
 #include "engine/render/SoftRaster.h"
 #include "engine/scene/Scene.h"
 
@@ -143,23 +143,30 @@ bool SdlRenderer::capturePixels(std::vector<uint8_t>& rgba, int& width, int& hei
 }
 
 bool SdlRenderer::saveScreenshot(const std::string& path, std::string& error) {
-    std::vector<uint8_t> rgba;
     int w = 0, h = 0;
-    if (!capturePixels(rgba, w, h)) {
-        error = std::string("cannot read the frame: ") + SDL_GetError();
-        return false;
+    std::vector<uint8_t> rgb;
+    if (surface_) {
+        // The offscreen target's pixels straight to RGB.
+        SDL_RenderFlush(renderer_);
+        w = surface_->w;
+        h = surface_->h;
+        rgb.resize(size_t(w) * size_t(h) * 3);
+        if (SDL_ConvertPixels(w, h, surface_->format->format, surface_->pixels, surface_->pitch,
+                              SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3) != 0) {
+            error = std::string("cannot read the frame: ") + SDL_GetError();
+            return false;
+        }
+    } else {
+        std::vector<uint8_t> rgba;
+        if (!capturePixels(rgba, w, h)) {
+            error = std::string("cannot read the frame: ") + SDL_GetError();
+            return false;
+        }
+        rgb.resize(size_t(w) * size_t(h) * 3);
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ABGR8888, rgba.data(), w * 4, SDL_PIXELFORMAT_RGB24,
+                          rgb.data(), w * 3);
     }
-    SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
-    if (!rgb) {
-        error = std::string("cannot make a surface: ") + SDL_GetError();
-        return false;
-    }
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ABGR8888, rgba.data(), w * 4, SDL_PIXELFORMAT_RGB24,
-                      rgb->pixels, rgb->pitch);
-    bool ok = IMG_SavePNG(rgb, path.c_str()) == 0;
-    if (!ok) error = "cannot write " + path + ": " + IMG_GetError();
-    SDL_FreeSurface(rgb);
-    return ok;
+    return writePngRgb(path, rgb.data(), w, h, w * 3, error);
 }
 
 // ---- textures -------------------------------------------------------------------------
