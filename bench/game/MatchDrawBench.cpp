@@ -52,14 +52,7 @@ KXGameplay* matchWithChips(bool chooseHandCard) {
     advance(3);
     KXGameplay* match = KXGameplay::getInstance();
     if (!match) return nullptr;
-    int placed = 0;
-    for (int y = 0; y < 10 && placed < 60; ++y)
-        for (int x = 0; x < 10 && placed < 60; ++x) {
-            const bool corner = (x == 0 || x == 9) && (y == 0 || y == 9);
-            if (corner || (x * 7 + y * 3) % 8 >= 5) continue;
-            match->putChip(x, y, (x + 2 * y) % 4 < 2 ? 1 : 2);
-            ++placed;
-        }
+    placeBenchChips(*match);
     advance(0.5);
     if (chooseHandCard && !match->playerHand.empty()) {
         match->hand_card_selected(match->playerHand.front());

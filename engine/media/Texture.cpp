@@ -2,6 +2,7 @@
 
 #include <SDL_image.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -44,6 +45,11 @@ bool readPngSize(const std::string& path, int& width, int& height) {
 
 Texture2D::~Texture2D() {
     if (rendererHandle && releaseHandle) releaseHandle(rendererHandle);
+}
+
+uint64_t Texture2D::nextSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool Texture2D::initWithFile(const std::string& fullPath) {

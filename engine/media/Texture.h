@@ -30,6 +30,9 @@ class Texture2D : public Ref {
     // Decoded RGBA pixels; decodes file pictures on first use. Empty on failure.
     const std::vector<uint8_t>& getPixels();
 
+    // Unique in the process for its life: tells textures apart that reuse a freed address.
+    uint64_t serial() const { return serial_; }
+
     // Renderer-owned handle, released with the texture.
     void* rendererHandle = nullptr;
     const void* rendererOwner = nullptr;
@@ -41,6 +44,8 @@ class Texture2D : public Ref {
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
     bool decoded_ = false;
+    uint64_t serial_ = nextSerial();
+    static uint64_t nextSerial();
 };
 
 class TextureCache {

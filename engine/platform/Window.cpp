@@ -56,8 +56,11 @@ WindowHost::WindowHost(const WindowOptions& options) : options_(options) {
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(r, &info);
-    log("Window: %dx%d, renderer %s", options.width, options.height, info.name);
+    log("Window: %dx%d, renderer %s%s", options.width, options.height, info.name,
+        (info.flags & SDL_RENDERER_PRESENTVSYNC) ? ", vsync" : "");
     renderer_ = std::make_unique<SdlRenderer>(r);
+    // A frame that would show what is on the screen already is neither drawn nor presented.
+    renderer_->setSkipUnchangedFrames(true);
     installFontRenderer();
     Director& d = Director::getInstance();
     updateFrameSize();
@@ -101,6 +104,10 @@ bool WindowHost::pumpEvents() {
         if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                                           e.window.event == SDL_WINDOWEVENT_RESIZED))
             updateFrameSize();
+        // The window system may have lost what was shown: draw the next frame whatever it is.
+        if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET ||
+            e.type == SDL_RENDER_DEVICE_RESET)
+            renderer_->invalidate();
         input_.handle(e, now);
     }
     input_.tick(now);

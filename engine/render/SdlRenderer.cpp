@@ -10,6 +10,7 @@
 #include "engine/media/Fonts.h"
 #include "engine/media/Texture.h"
 #include "engine/render/ClipGeometry.h"
+#include "engine/render/FrameSignature.h"
 #include "engine/render/PngWriter.h"
 #include "engine/render/SoftRaster.h"
 #include "engine/scene/Scene.h"
@@ -66,7 +67,7 @@ int SdlRenderer::outputHeight() const {
     return h;
 }
 
-void SdlRenderer::beginFrame() {
+void SdlRenderer::setUpMapping() {
     Director& d = Director::getInstance();
     Size frame = d.getFrameSize();
     int ow = 0, oh = 0;
@@ -82,6 +83,10 @@ void SdlRenderer::beginFrame() {
     ky_ = sy * (frame.height > 0 ? oh / frame.height : 1.f);
     // Text rasters as dense as the pixels they land on.
     if (auto* fonts = dynamic_cast<FontRenderer*>(&textRenderer())) fonts->setRasterScale(kx_);
+}
+
+void SdlRenderer::beginFrame() {
+    setUpMapping();
     clips_.clear();
     scissors_.clear();
     blend_ = BlendMode::ALPHA;
@@ -120,6 +125,25 @@ void SdlRenderer::drawFrame(Scene* scene) {
 }
 
 void SdlRenderer::render(Scene* scene) {
+    if (skipUnchanged_) {
+        setUpMapping();
+        FrameSignature sig;
+        sig.mix((uint64_t(uint32_t(outputWidth())) << 32) | uint32_t(outputHeight()));
+        sig.mix((uint64_t(clear_.r) << 24) | (uint64_t(clear_.g) << 16) |
+                (uint64_t(clear_.b) << 8) | clear_.a);
+        sig.mixFloat(origin_.x);
+        sig.mixFloat(origin_.y);
+        sig.mixFloat(kx_);
+        sig.mixFloat(ky_);
+        if (scene) scene->visit(sig, Affine{}, 255, Color3B::WHITE);
+        const bool same = haveSignature_ && sig.value() == signature_;
+        signature_ = sig.value();
+        haveSignature_ = true;
+        if (same) {
+            ++skipped_;
+            return;
+        }
+    }
     drawFrame(scene);
     SDL_RenderPresent(renderer_);
 }

@@ -31,8 +31,14 @@ class SdlRenderer : public Renderer, public DrawContext {
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
-    // Renderer: draws a frame and presents it.
+    // Renderer: draws a frame and presents it; with skipping on, only when the frame would
+    // differ from the one on the screen.
     void render(Scene* scene) override;
+    // A window's frames that would look like the last one are neither drawn nor presented.
+    void setSkipUnchangedFrames(bool on) { skipUnchanged_ = on; }
+    // The next frame is drawn whatever it shows (the window was exposed or resized).
+    void invalidate() { haveSignature_ = false; }
+    uint64_t skippedFrames() const { return skipped_; }
     // Writes the current frame as a PNG of the output size.
     bool saveScreenshot(const std::string& path, std::string& error) override;
 
@@ -75,6 +81,7 @@ class SdlRenderer : public Renderer, public DrawContext {
     void setBlendMode(BlendMode mode) override { blend_ = mode; }
 
   private:
+    void setUpMapping();
     void beginFrame();
     void endFrame();
     SDL_Texture* textureFor(Texture2D* tex);
@@ -130,6 +137,10 @@ class SdlRenderer : public Renderer, public DrawContext {
     Stats stats_, frameStats_;
     bool warnedTooLarge_ = false;
     bool resampledCopies_ = true;
+    bool skipUnchanged_ = false;
+    bool haveSignature_ = false;
+    uint64_t signature_ = 0;
+    uint64_t skipped_ = 0;
 };
 
 // A software renderer drawing into a width x height surface: screenshots with no display.
