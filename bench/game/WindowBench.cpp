@@ -89,20 +89,25 @@ WindowGame* ready(benchmark::State& state) {
     return g;
 }
 
+// One window frame an iteration; reports the share of frames neither drawn nor presented.
+void timeFramesCountingSkips(WindowGame& g, benchmark::State& state) {
+    qe::SdlRenderer* r = g.window->renderer();
+    const uint64_t skippedBefore = r->skippedFrames();
+    int frames = 0;
+    for (auto _ : state) {
+        g.window->pumpEvents();
+        g.window->frame(kFrame);
+        ++frames;
+    }
+    state.counters["skipped_share"] = double(r->skippedFrames() - skippedBefore) / frames;
+}
+
 // The main menu with no input, frame after frame (run first: the game opens on the menu).
 void BM_WindowFrameOfTheIdleMainMenu(benchmark::State& state) {
     WindowGame* g = ready(state);
     if (!g) return;
     runFrames(*g->window, 240);  // the opening animations
-    qe::SdlRenderer* r = g->window->renderer();
-    const uint64_t skippedBefore = r->skippedFrames();
-    int frames = 0;
-    for (auto _ : state) {
-        g->window->pumpEvents();
-        g->window->frame(kFrame);
-        ++frames;
-    }
-    state.counters["skipped_share"] = double(r->skippedFrames() - skippedBefore) / frames;
+    timeFramesCountingSkips(*g, state);
 }
 BENCHMARK(BM_WindowFrameOfTheIdleMainMenu)->Unit(benchmark::kMillisecond)->Iterations(600);
 
@@ -154,14 +159,7 @@ void BM_WindowFrameOfAStillMatch(benchmark::State& state) {
     runFrames(*g->window, 30);
     qe::SdlRenderer* r = g->window->renderer();
     r->setSkipUnchangedFrames(state.range(0) == 1);
-    const uint64_t skippedBefore = r->skippedFrames();
-    int frames = 0;
-    for (auto _ : state) {
-        g->window->pumpEvents();
-        g->window->frame(kFrame);
-        ++frames;
-    }
-    state.counters["skipped_share"] = double(r->skippedFrames() - skippedBefore) / frames;
+    timeFramesCountingSkips(*g, state);
     r->setSkipUnchangedFrames(true);
 }
 BENCHMARK(BM_WindowFrameOfAStillMatch)

@@ -12,6 +12,7 @@
 #include "game/core/KXSharedData.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/ParseX_Android.h"
+#include "game/progress/Notification.h"
 #include "game/screens/LanguageManager.h"
 
 namespace rules = quintara::rules;
@@ -19,6 +20,7 @@ namespace rules = quintara::rules;
 namespace {
 
 constexpr int kHandIconZ = 27;
+constexpr const char* kLostTurnNotice = "You Lose your turn beacuse you took so long";
 constexpr double kHandIconSeconds = 1.5;
 
 std::string localised(const std::string& key) {
@@ -77,6 +79,8 @@ void KXGameplay::offlineSetting() {
 
 void KXGameplay::scheduleCountDown() {
     schedule([this](float dt) { countDown(dt); }, 1.0f, "countDown");
+    // The frame in which the time runs out shows this notice: lay it out now.
+    Notification::prepare(localised(kLostTurnNotice));
 }
 
 void KXGameplay::scheduleComputerTurn() {
@@ -121,7 +125,7 @@ void KXGameplay::countDown(float) {
             localSeat->setCounter(moveSeconds);
         }
         if (moveSeconds >= 1) return;
-        dropDownNotification(localised("You Lose your turn beacuse you took so long"), true);
+        dropDownNotification(localised(kLostTurnNotice), true);
         moveSeconds = kMoveSeconds;
         unschedule("countDown");
         localSeat->setCounter(moveSeconds);
@@ -152,7 +156,7 @@ void KXGameplay::countDown(float) {
         computerSeat->setCounter(kMoveSeconds);
     } else if (localTurn && localSeat->isActive && mayMove) {
         // The player did not move in time: the choice of card goes with the turn.
-        dropDownNotification(localised("You Lose your turn beacuse you took so long"), true);
+        dropDownNotification(localised(kLostTurnNotice), true);
         turnFlags[0] = false;
         boardArmed = false;
         stopHighlight();
