@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "engine/base/Log.h"
 #include "engine/media/Fonts.h"
@@ -52,6 +53,7 @@ SdlRenderer::~SdlRenderer() {
     }
     live_.clear();
     for (SDL_Texture* t : frameTemps_) SDL_DestroyTexture(t);
+    if (frameTex_) SDL_DestroyTexture(frameTex_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
 }
@@ -85,7 +87,7 @@ void SdlRenderer::setUpMapping() {
     if (auto* fonts = dynamic_cast<FontRenderer*>(&textRenderer())) fonts->setRasterScale(kx_);
 }
 
-void SdlRenderer::beginFrame() {
+void SdlRenderer::beginFrame(const PixelRect* region) {
     setUpMapping();
     clips_.clear();
     scissors_.clear();
@@ -94,7 +96,16 @@ void SdlRenderer::beginFrame() {
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, clear_.r, clear_.g, clear_.b, clear_.a);
-    SDL_RenderClear(renderer_);
+    baseScissors_ = region ? 1 : 0;
+    if (region) {
+        // Everything this frame draws stays inside the region, which starts cleared.
+        scissors_.push_back(*region);
+        applyScissor();
+        SDL_Rect r{region->x, region->y, region->w, region->h};
+        SDL_RenderFillRect(renderer_, &r);
+    } else {
+        SDL_RenderClear(renderer_);
+    }
     target_ = surface_;
     if (!target_ && ownRaster_) {
         SDL_RenderFlush(renderer_);
@@ -119,33 +130,94 @@ void SdlRenderer::endFrame() {
 }
 
 void SdlRenderer::drawFrame(Scene* scene) {
-    beginFrame();
+    beginFrame(nullptr);
     if (scene) scene->visit(*this, Affine{}, 255, Color3B::WHITE);
     endFrame();
 }
 
 void SdlRenderer::render(Scene* scene) {
-    if (skipUnchanged_) {
-        setUpMapping();
-        FrameSignature sig;
-        sig.mix((uint64_t(uint32_t(outputWidth())) << 32) | uint32_t(outputHeight()));
-        sig.mix((uint64_t(clear_.r) << 24) | (uint64_t(clear_.g) << 16) |
-                (uint64_t(clear_.b) << 8) | clear_.a);
-        sig.mixFloat(origin_.x);
-        sig.mixFloat(origin_.y);
-        sig.mixFloat(kx_);
-        sig.mixFloat(ky_);
-        if (scene) scene->visit(sig, Affine{}, 255, Color3B::WHITE);
-        const bool same = haveSignature_ && sig.value() == signature_;
-        signature_ = sig.value();
-        haveSignature_ = true;
-        if (same) {
-            ++skipped_;
+    if (!skipUnchanged_) {
+        drawFrame(scene);
+        SDL_RenderPresent(renderer_);
+        return;
+    }
+    setUpMapping();
+    const int ow = outputWidth(), oh = outputHeight();
+    FrameSignature header;
+    header.mix((uint64_t(uint32_t(ow)) << 32) | uint32_t(oh));
+    header.mix((uint64_t(clear_.r) << 24) | (uint64_t(clear_.g) << 16) | (uint64_t(clear_.b) << 8) |
+               clear_.a);
+    header.mixFloat(origin_.x);
+    header.mixFloat(origin_.y);
+    header.mixFloat(kx_);
+    header.mixFloat(ky_);
+    FrameSignature sig;
+    if (scene) scene->visit(sig, Affine{}, 255, Color3B::WHITE);
+    const bool sameView = haveSignature_ && header.value() == header_;
+    if (sameView && sig.value() == signature_) {
+        ++skipped_;
+        return;
+    }
+    std::optional<Rect> damage;  // world space; nullopt: everything
+    if (sameView) damage = FrameSignature::damage(items_, sig.items());
+    items_ = sig.items();
+    header_ = header.value();
+    signature_ = sig.value();
+    haveSignature_ = true;
+    // Only the damaged pixels are drawn again, into a frame that keeps its pixels: the target
+    // surface in software, else a target texture copied to the screen.
+    std::optional<PixelRect> region;
+    SDL_Texture* keep = software_ ? nullptr : frameTexture(ow, oh);
+    const bool persistent = (software_ && ownRaster_) || keep;
+    if (damage && persistent) {
+        // Two pixels of margin for the filtered and anti-aliased edges.
+        const Vec2 a = worldToPixel({damage->getMinX(), damage->getMaxY()});
+        const Vec2 b = worldToPixel({damage->getMaxX(), damage->getMinY()});
+        const int x0 = std::clamp(int(std::floor(std::min(a.x, b.x))) - 2, 0, ow);
+        const int y0 = std::clamp(int(std::floor(std::min(a.y, b.y))) - 2, 0, oh);
+        const int x1 = std::clamp(int(std::ceil(std::max(a.x, b.x))) + 2, 0, ow);
+        const int y1 = std::clamp(int(std::ceil(std::max(a.y, b.y))) + 2, 0, oh);
+        if (x1 <= x0 || y1 <= y0) {
+            ++skipped_;  // what changed lies off the screen
             return;
         }
+        // A large region costs as much as the whole frame.
+        if (size_t(x1 - x0) * size_t(y1 - y0) * 2 < size_t(ow) * size_t(oh))
+            region = PixelRect{x0, y0, x1 - x0, y1 - y0};
     }
-    drawFrame(scene);
+    if (keep) SDL_SetRenderTarget(renderer_, keep);
+    beginFrame(region ? &*region : nullptr);
+    if (scene) scene->visit(*this, Affine{}, 255, Color3B::WHITE);
+    endFrame();
+    if (keep) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, keep, nullptr, nullptr);
+    }
+    if (region) ++partial_;
     SDL_RenderPresent(renderer_);
+}
+
+SDL_Texture* SdlRenderer::frameTexture(int w, int h) {
+    if (frameTex_) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(frameTex_, nullptr, nullptr, &tw, &th);
+        if (tw == w && th == h) return frameTex_;
+        SDL_DestroyTexture(frameTex_);
+        frameTex_ = nullptr;
+        haveSignature_ = false;
+    }
+    if (frameTexFailed_ || w <= 0 || h <= 0 || !SDL_RenderTargetSupported(renderer_))
+        return nullptr;
+    frameTex_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!frameTex_) {
+        frameTexFailed_ = true;
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(frameTex_, SDL_BLENDMODE_NONE);
+    // A new frame texture holds nothing yet: this frame is drawn whole.
+    return frameTex_;
 }
 
 bool SdlRenderer::capturePixels(std::vector<uint8_t>& rgba, int& width, int& height) {
@@ -549,7 +621,7 @@ void SdlRenderer::pushScissor(const Rect& world) {
 }
 
 void SdlRenderer::popScissor() {
-    if (!scissors_.empty()) scissors_.pop_back();
+    if (scissors_.size() > baseScissors_) scissors_.pop_back();
     applyScissor();
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/render/DrawContext.h"
+#include "engine/render/FrameSignature.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -39,6 +40,8 @@ class SdlRenderer : public Renderer, public DrawContext {
     // The next frame is drawn whatever it shows (the window was exposed or resized).
     void invalidate() { haveSignature_ = false; }
     uint64_t skippedFrames() const { return skipped_; }
+    // Frames of which only the part that changed was drawn again.
+    uint64_t partialFrames() const { return partial_; }
     // Writes the current frame as a PNG of the output size.
     bool saveScreenshot(const std::string& path, std::string& error) override;
 
@@ -81,8 +84,14 @@ class SdlRenderer : public Renderer, public DrawContext {
     void setBlendMode(BlendMode mode) override { blend_ = mode; }
 
   private:
+    struct PixelRect {
+        int x, y, w, h;
+    };
     void setUpMapping();
-    void beginFrame();
+    // Starts a frame: all of it cleared, or only `region`, to which the frame's drawing keeps.
+    void beginFrame(const PixelRect* region);
+    // The texture a window frame is drawn into when it keeps its pixels between frames.
+    SDL_Texture* frameTexture(int w, int h);
     void endFrame();
     SDL_Texture* textureFor(Texture2D* tex);
     void destroyHandle(void* handle);
@@ -92,9 +101,6 @@ class SdlRenderer : public Renderer, public DrawContext {
     // Software target: a copy of `tex` resampled to w x h for sprites drawn at one size frame
     // after frame (SDL's scaled blending blits are slow, turned ones go through the
     // rasterizer); nullptr while the size is new.
-    struct PixelRect {
-        int x, y, w, h;
-    };
     // A copy of w x h pixels with these texture coordinates at its corners (top-left,
     // top-right, bottom-left): scaled, turned or mirrored.
     struct CopyKey {
@@ -139,8 +145,12 @@ class SdlRenderer : public Renderer, public DrawContext {
     bool resampledCopies_ = true;
     bool skipUnchanged_ = false;
     bool haveSignature_ = false;
-    uint64_t signature_ = 0;
-    uint64_t skipped_ = 0;
+    uint64_t header_ = 0, signature_ = 0;
+    std::vector<FrameSignature::Item> items_;  // the last drawn frame's calls
+    uint64_t skipped_ = 0, partial_ = 0;
+    size_t baseScissors_ = 0;  // scissors the scene cannot pop (a partial frame's region)
+    SDL_Texture* frameTex_ = nullptr;
+    bool frameTexFailed_ = false;
 };
 
 // A software renderer drawing into a width x height surface: screenshots with no display.

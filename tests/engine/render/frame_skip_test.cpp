@@ -1,6 +1,8 @@
 // Frames that would show what is on the screen already are skipped, and every kind of change
 // (moved, recoloured, another picture, new text, a clip, the window exposed) is drawn.
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "engine/media/Fonts.h"
 #include "engine/scene/Label.h"
@@ -67,6 +69,50 @@ TEST_F(FrameSkipTest, StillFramesAreSkippedAndEveryChangeIsDrawn) {
     // What a skipped frame leaves on the target is the last drawn frame.
     draw();
     EXPECT_EQ(atWorld({300, 100}).g, 200);
+}
+
+// A frame in which a few things changed draws only their region again, and looks like the
+// same frame drawn whole.
+TEST_F(FrameSkipTest, APartialFrameLooksLikeTheWholeFrame) {
+    installFontRenderer();
+    sdl->setSkipUnchangedFrames(true);
+    std::vector<Sprite*> sprites;
+    for (int i = 0; i < 12; ++i) {
+        auto* s = Sprite::createWithTexture(
+            solidTexture(6, 6, {uint8_t(20 * i), 200, uint8_t(255 - 20 * i), 200}));
+        s->setPosition(30.f + 35.f * i, 60.f + 7.f * (i % 3));
+        s->setScale(2.5f);
+        s->setRotation(i % 4 == 0 ? 90.f : 17.f * i);
+        scene->addChild(s, i % 3);
+        sprites.push_back(s);
+    }
+    auto* label =
+        Label::createWithTTF("Score 10", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 12);
+    label->setPosition(240, 200);
+    scene->addChild(label, 5);
+    draw();
+    draw();  // the resampled copies are made
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"one sprite moved over others", [&] { sprites[4]->setPosition(170, 64); }},
+        {"one turned", [&] { sprites[7]->setRotation(33); }},
+        {"one faded", [&] { sprites[2]->setOpacity(90); }},
+        {"the text changed", [&] { label->setString("Score 11"); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        const uint64_t partialBefore = sdl->partialFrames();
+        draw();
+        EXPECT_EQ(sdl->partialFrames(), partialBefore + 1) << what;
+        const std::vector<uint8_t> partial = pixels;
+        sdl->invalidate();
+        draw();
+        EXPECT_EQ(sdl->partialFrames(), partialBefore + 1) << what;
+        int worst = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            worst = std::max(worst, std::abs(int(pixels[i]) - int(partial[i])));
+        // A quad at a new size is rasterized once before its resampled copy is drawn.
+        EXPECT_LE(worst, 3) << what;
+    }
 }
 
 }  // namespace
