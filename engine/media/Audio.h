@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/media/ResolvedPaths.h"
+
 namespace qe {
 
 struct SoundRecord {
@@ -56,6 +58,7 @@ class AudioEngine {
     std::unique_ptr<AudioBackend> backend_;
     std::vector<SoundRecord> records_;
     std::vector<std::string> missingLogged_;
+    ResolvedPaths paths_;
     std::string currentMusic_;
     float musicVolume_ = 1, effectsVolume_ = 1;
 };

@@ -103,7 +103,7 @@ TextureCache& TextureCache::getInstance() {
 
 Texture2D* TextureCache::addImage(const std::string& file) {
     if (file.empty()) return nullptr;
-    std::string full = FileUtils::getInstance().fullPathForFilename(file);
+    std::string full = paths_.resolve(file);
     if (full.empty()) return nullptr;
     auto it = textures_.find(full);
     if (it != textures_.end()) return it->second.get();

@@ -10,6 +10,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
+#include "engine/media/ResolvedPaths.h"
 
 namespace qe {
 
@@ -57,8 +58,11 @@ class TextureCache {
     // Drops every renderer handle (the renderer is going away).
     void releaseRendererHandles(const void* owner);
 
+    size_t pathLookups() const { return paths_.lookups(); }
+
   private:
     std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
+    ResolvedPaths paths_;
 };
 
 // Reads width and height from a PNG file's header.
