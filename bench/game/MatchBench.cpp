@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchGame.h"
 #include "apps/host/Host.h"
 #include "core/rules/rules.h"
 #include "engine/base/Log.h"
@@ -19,24 +20,7 @@ namespace {
 namespace rules = quintara::rules;
 
 host::Host& game() {
-    static host::Host* h = [] {
-        qe::setLogToStderr(false);
-        namespace fs = std::filesystem;
-        const fs::path dir = fs::temp_directory_path() / "quintara-match-bench";
-        fs::remove_all(dir);
-        host::Options options;
-        options.headless = true;
-        options.automation = true;
-        options.renderer = "none";
-        options.dataDir = dir.string();
-        options.assetDir = QUINTARA_ASSETS;
-        auto* made = new host::Host();
-        std::string error;
-        if (!made->configure(options, error) || !made->launch())
-            std::fprintf(stderr, "launch failed: %s\n", error.c_str());
-        registerMatchAutomation(made->driver());
-        return made;
-    }();
+    static host::Host* h = launchBenchGame("quintara-match-bench");
     return *h;
 }
 

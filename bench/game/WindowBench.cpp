@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchGame.h"
 #include "apps/host/Host.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Window.h"
@@ -35,6 +36,7 @@ WindowGame* windowGame() {
         const auto dir = std::filesystem::temp_directory_path() / "quintara-window-bench";
         std::filesystem::remove_all(dir);
         qe::WindowOptions wo;
+        wo.vsync = false;  // the cost of a frame, not the wait for the display
         g->window = std::make_unique<qe::WindowHost>(wo);
         if (!g->window->isOpen()) {
             g->window.reset();
@@ -87,6 +89,28 @@ WindowGame* ready(benchmark::State& state) {
     return g;
 }
 
+// One window frame an iteration; reports the share of frames neither drawn nor presented.
+void timeFramesCountingSkips(WindowGame& g, benchmark::State& state) {
+    qe::SdlRenderer* r = g.window->renderer();
+    const uint64_t skippedBefore = r->skippedFrames();
+    int frames = 0;
+    for (auto _ : state) {
+        g.window->pumpEvents();
+        g.window->frame(kFrame);
+        ++frames;
+    }
+    state.counters["skipped_share"] = double(r->skippedFrames() - skippedBefore) / frames;
+}
+
+// The main menu with no input, frame after frame (run first: the game opens on the menu).
+void BM_WindowFrameOfTheIdleMainMenu(benchmark::State& state) {
+    WindowGame* g = ready(state);
+    if (!g) return;
+    runFrames(*g->window, 240);  // the opening animations
+    timeFramesCountingSkips(*g, state);
+}
+BENCHMARK(BM_WindowFrameOfTheIdleMainMenu)->Unit(benchmark::kMillisecond)->Iterations(600);
+
 void BM_WindowFrameDuringTheDeal(benchmark::State& state) {
     WindowGame* g = ready(state);
     if (!g) return;
@@ -122,6 +146,27 @@ void BM_WindowFrameDuringTheWinningAnimation(benchmark::State& state) {
     state.counters["ms_per_frame"] = 1000 * spent / frames;
 }
 BENCHMARK(BM_WindowFrameDuringTheWinningAnimation)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// A still match with a full hand and 60 chips. skip 0: every frame drawn and presented (as
+// before frames were skipped); skip 1: as the window runs, a still frame costs the update and
+// the frame's signature only.
+void BM_WindowFrameOfAStillMatch(benchmark::State& state) {
+    WindowGame* g = ready(state);
+    if (!g) return;
+    if (!startMatch(*g, state)) return;
+    runFrames(*g->window, kDealFrames + 30);
+    placeBenchChips(*KXGameplay::getInstance());
+    runFrames(*g->window, 30);
+    qe::SdlRenderer* r = g->window->renderer();
+    r->setSkipUnchangedFrames(state.range(0) == 1);
+    timeFramesCountingSkips(*g, state);
+    r->setSkipUnchangedFrames(true);
+}
+BENCHMARK(BM_WindowFrameOfAStillMatch)
+    ->ArgName("skip")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

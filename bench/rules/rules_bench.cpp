@@ -1,6 +1,7 @@
 // Random legal plays on the pure rules, match after match, on one core.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -117,6 +118,16 @@ class BenchMatch {
     int passes_ = 0;
 };
 
+// The play of hand card `i` on the `pick`-th cell (0-based, in index order) of its targets.
+ComputerMove playOnTarget(const BoardState& board, const Hand& hand, std::size_t i,
+                          const CellSet& targets, std::size_t pick, int chip) {
+    int index = 0;
+    for (; index < kCellCount; ++index)
+        if (targets.test(static_cast<std::size_t>(index)) && pick-- == 0) break;
+    const Coord cell = coordOfIndex(index);
+    return ComputerMove{i, cell, playActionFor(board, hand[i], cell.x, cell.y, chip)};
+}
+
 // A uniformly random legal play: the first playable card from a random start in the hand,
 // then a random cell among its targets.
 std::optional<ComputerMove> randomLegalPlay(const BoardState& board, const Hand& hand, int chip,
@@ -129,13 +140,7 @@ std::optional<ComputerMove> randomLegalPlay(const BoardState& board, const Hand&
         const CellSet targets = legalTargets(board, hand[i], chip);
         const std::size_t count = targets.count();
         if (count == 0) continue;
-        std::size_t pick = random() % count;
-        for (int index = 0; index < kCellCount; ++index) {
-            if (targets.test(static_cast<std::size_t>(index)) && pick-- == 0) {
-                const Coord cell = coordOfIndex(index);
-                return ComputerMove{i, cell, playActionFor(board, hand[i], cell.x, cell.y, chip)};
-            }
-        }
+        return playOnTarget(board, hand, i, targets, random() % count, chip);
     }
     return std::nullopt;
 }
@@ -156,34 +161,86 @@ void reportRates(benchmark::State& state, std::int64_t plays, const BenchMatch& 
         static_cast<double>(std::max<std::int64_t>(1, match.wins + match.endsOfPile));
 }
 
-void BM_RandomLegalPlays(benchmark::State& state) {
-    XorShift engine{0x9E3779B9u};
+// Match after match, each side choosing its plays with `choose`.
+template <typename Choose>
+void playMatches(benchmark::State& state, std::uint32_t seed, Choose&& choose) {
+    XorShift engine{seed};
     const RandomSource random = [&engine] { return engine(); };
     BenchMatch match(random);
     const std::int64_t allocationsBefore = allocations;
     std::int64_t plays = 0;
     for (auto _ : state) {
         plays += match.turn([&](const BoardState& board, const Hand& hand, int chip) {
-            return randomLegalPlay(board, hand, chip, random);
+            return choose(board, hand, chip, random);
         });
     }
     reportRates(state, plays, match, allocationsBefore);
 }
+
+void BM_RandomLegalPlays(benchmark::State& state) {
+    playMatches(
+        state, 0x9E3779B9u,
+        [](const BoardState& board, const Hand& hand, int chip, const RandomSource& random) {
+            return randomLegalPlay(board, hand, chip, random);
+        });
+}
 BENCHMARK(BM_RandomLegalPlays);
+
+// Uniform over every legal card-and-cell play of the hand: the targets of every card, one
+// pick among all of them.
+std::optional<ComputerMove> uniformLegalPlay(const BoardState& board, const Hand& hand, int chip,
+                                             const RandomSource& random) {
+    std::array<CellSet, kOfflineHandSize + 1> targets;
+    const std::size_t n = std::min(hand.size(), targets.size());
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        targets[i] = legalTargets(board, hand[i], chip);
+        total += targets[i].count();
+    }
+    if (total == 0) return std::nullopt;
+    std::size_t pick = random() % total;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t count = targets[i].count();
+        if (pick < count) return playOnTarget(board, hand, i, targets[i], pick, chip);
+        pick -= count;
+    }
+    return std::nullopt;
+}
+
+void BM_UniformRandomLegalPlays(benchmark::State& state) {
+    playMatches(
+        state, 0x9E3779B9u,
+        [](const BoardState& board, const Hand& hand, int chip, const RandomSource& random) {
+            return uniformLegalPlay(board, hand, chip, random);
+        });
+}
+BENCHMARK(BM_UniformRandomLegalPlays);
+
+// One call of the legality scan for a card on a board half full of chips.
+void BM_LegalTargets(benchmark::State& state) {
+    XorShift engine{0x2545F491u};
+    BoardState board = *BoardState::fromNames(classicBoardCards());
+    for (int i = 0; i < kCellCount; ++i) {
+        const Coord c = coordOfIndex(i);
+        if (engine() % 2 == 0) board.placeChip(c.x, c.y, 1 + static_cast<int>(engine() % 2));
+    }
+    const Deck deck = Deck::fromNames(classicDrawPile());
+    std::size_t k = 0, sum = 0;
+    for (auto _ : state) {
+        const HandCard& card = deck.cards()[k++ % deck.cards().size()];
+        sum += legalTargets(board, card, 1).count();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_LegalTargets);
 
 // Both sides play as the computer opponent does.
 void BM_ComputerAgainstComputer(benchmark::State& state) {
-    XorShift engine{0x2545F491u};
-    const RandomSource random = [&engine] { return engine(); };
-    BenchMatch match(random);
-    const std::int64_t allocationsBefore = allocations;
-    std::int64_t plays = 0;
-    for (auto _ : state) {
-        plays += match.turn([&](const BoardState& board, const Hand& hand, int chip) {
+    playMatches(
+        state, 0x2545F491u,
+        [](const BoardState& board, const Hand& hand, int chip, const RandomSource& random) {
             return chooseComputerMove(board, hand, chip, random);
         });
-    }
-    reportRates(state, plays, match, allocationsBefore);
 }
 BENCHMARK(BM_ComputerAgainstComputer);
 

@@ -98,6 +98,7 @@ size_t EventDispatcher::listenerCount() const {
 
 void EventDispatcher::computeDrawOrder() {
     drawOrder_.clear();
+    drawIndex_.clear();
     Scene* scene = Director::getInstance().getRunningScene();
     if (!scene) return;
     size_t index = 0;
@@ -124,14 +125,14 @@ void EventDispatcher::computeDrawOrder() {
         }
         stack.pop_back();
     }
+    drawIndex_.reserve(drawOrder_.size());
+    for (auto& [n, i] : drawOrder_) drawIndex_[n] = i;
     graphDirty_ = false;
 }
 
 std::vector<EventListener*> EventDispatcher::ordered(EventListener::Kind kind) {
     if (graphDirty_) computeDrawOrder();
-    std::unordered_map<const Node*, size_t> pos;
-    pos.reserve(drawOrder_.size());
-    for (auto& [n, i] : drawOrder_) pos[n] = i;
+    const auto& pos = drawIndex_;
     std::vector<EventListener*> neg, graph, posl;
     for (auto* l : listeners_) {
         if (l->getKind() != kind || !l->registered) continue;
@@ -150,7 +151,7 @@ std::vector<EventListener*> EventDispatcher::ordered(EventListener::Kind kind) {
     std::stable_sort(neg.begin(), neg.end(), byFixed);
     std::stable_sort(posl.begin(), posl.end(), byFixed);
     std::stable_sort(graph.begin(), graph.end(), [&](EventListener* a, EventListener* b) {
-        size_t pa = pos[a->node], pb = pos[b->node];
+        size_t pa = pos.at(a->node), pb = pos.at(b->node);
         return pa != pb ? pa > pb : a->order > b->order;  // front-most first
     });
     neg.insert(neg.end(), graph.begin(), graph.end());

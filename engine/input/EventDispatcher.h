@@ -1,5 +1,6 @@
 #pragma once
 // Touch and key dispatch through the listeners' priorities, with swallowing.
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -34,6 +35,7 @@ class EventDispatcher {
 
     std::vector<EventListener*> listeners_;
     std::vector<std::pair<const Node*, size_t>> drawOrder_;
+    std::unordered_map<const Node*, size_t> drawIndex_;  // drawOrder_ by node, made with it
     bool graphDirty_ = true;
     bool enabled_ = true;
     int dispatching_ = 0;

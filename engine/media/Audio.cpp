@@ -46,7 +46,7 @@ void AudioEngine::record(const char* kind, const std::string& file, const char* 
 }
 
 std::string AudioEngine::resolve(const std::string& file) {
-    std::string full = FileUtils::getInstance().fullPathForFilename(file);
+    std::string full = paths_.resolve(file);
     if (full.empty() &&
         std::find(missingLogged_.begin(), missingLogged_.end(), file) == missingLogged_.end()) {
         missingLogged_.push_back(file);

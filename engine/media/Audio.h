@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/media/ResolvedPaths.h"
+
 namespace qe {
 
 struct SoundRecord {
@@ -58,6 +60,7 @@ class AudioEngine {
     std::unique_ptr<AudioBackend> backend_;
     std::deque<SoundRecord> records_;
     std::vector<std::string> missingLogged_;
+    ResolvedPaths paths_;
     std::string currentMusic_;
     float musicVolume_ = 1, effectsVolume_ = 1;
 };

@@ -520,6 +520,14 @@ struct FontRenderer::Impl {
         Size size;  // points
     };
     Lru<Layout> layouts{2048};
+    // Per style and pixel size: the advance of each digit, when a run of digits measures as
+    // the sum of its digits' advances (no kerning between digits; checked once per style).
+    struct Digits {
+        bool additive = false;
+        float advance[10] = {};
+        float lineSkip = 0;
+    };
+    std::unordered_map<std::string, Digits> digits;
     Lru<RefPtr<Texture2D>> rasters{256};
     CacheStats stats;
 
@@ -750,16 +758,61 @@ struct FontRenderer::Impl {
         if (n == 0) out.push_back("");
     }
 
+    static bool isDigitRun(const std::string& text) {
+        return !text.empty() &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
+
+    // The width in pixels of a line as shaped.
+    float shapedWidth(const std::string& line, const TextStyle& style, float px, Face** primary) {
+        auto segs = shapeLine(line, style, px, false, primary);
+        return segs.empty() ? 0 : segs.back().x + segs.back().width;
+    }
+
+    const Digits& digitsOf(const TextStyle& style, float px) {
+        char k[32];
+        std::snprintf(k, sizeof k, "@%g", px);
+        auto [it, made] = digits.try_emplace(styleKey(style) + k);
+        Digits& d = it->second;
+        if (!made) return d;
+        Face* primary = nullptr;
+        for (int i = 0; i < 10; ++i)
+            d.advance[i] = shapedWidth(std::string(1, char('0' + i)), style, px, &primary);
+        d.lineSkip = primary ? primary->lineSkip() : px * 1.2f;
+        d.additive = true;
+        for (const char* probe : {"0123456789", "9876543210", "1100", "7474", "3030"}) {
+            float sum = 0;
+            for (const char* c = probe; *c; ++c) sum += d.advance[*c - '0'];
+            d.additive =
+                d.additive && std::fabs(shapedWidth(probe, style, px, nullptr) - sum) < 1e-3f;
+        }
+        return d;
+    }
+
     const Layout& layout(const std::string& text, const TextStyle& style) {
         std::string key = styleKey(style) + text;
         if (Layout* l = layouts.find(key)) {
             ++stats.measureHits;
             return *l;
         }
-        ++stats.measureMisses;
         float scale = contentScale();
         float px = style.fontSize * scale;
         Layout out;
+        if (isDigitRun(text)) {
+            // Counters and scores: measured from the digits' advances, not shaped.
+            const Digits& d = digitsOf(style, px);
+            if (d.additive) {
+                float w = 0;
+                for (char c : text) w += d.advance[c - '0'];
+                if (style.maxWidth <= 0 || w <= style.maxWidth * scale + 0.01f) {
+                    ++stats.digitRuns;
+                    out.lines.push_back({text, w / scale, false});
+                    out.size = {std::ceil(w) / scale, d.lineSkip / scale};
+                    return layouts.put(key, std::move(out));
+                }
+            }
+        }
+        ++stats.measureMisses;
         float maxPx = style.maxWidth > 0 ? style.maxWidth * scale : 0;
         std::vector<std::string> lines;
         size_t from = 0;
@@ -826,6 +879,7 @@ FontRenderer::CacheStats FontRenderer::cacheStats() const {
 
 void FontRenderer::clearCaches() {
     impl_->layouts.clear();
+    impl_->digits.clear();
     impl_->rasters.clear();
     impl_->faces.clear();
     impl_->stats = {};

@@ -59,6 +59,7 @@ class FontRenderer : public TextRenderer {
 
     struct CacheStats {
         size_t measureHits = 0, measureMisses = 0, rasterHits = 0, rasterMisses = 0, faces = 0;
+        size_t digitRuns = 0;  // layouts of digits measured from the digits' advances
     };
     CacheStats cacheStats() const;
     void clearCaches();

@@ -2,6 +2,7 @@
 
 #include <SDL_image.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -133,6 +134,11 @@ Texture2D::~Texture2D() {
     if (rendererHandle && releaseHandle) releaseHandle(rendererHandle);
 }
 
+uint64_t Texture2D::nextSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 bool Texture2D::initWithFile(const std::string& fullPath) {
     path_ = fullPath;
     std::string reason;
@@ -204,7 +210,7 @@ TextureCache& TextureCache::getInstance() {
 
 Texture2D* TextureCache::addImage(const std::string& file) {
     if (file.empty()) return nullptr;
-    std::string full = FileUtils::getInstance().fullPathForFilename(file);
+    std::string full = paths_.resolve(file);
     if (full.empty()) {
         if (missingLogged_.insert(file).second)
             log("Picture \"%s\" not found in the asset folders; nothing is drawn for it",

@@ -11,6 +11,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
+#include "engine/media/ResolvedPaths.h"
 
 namespace qe {
 
@@ -31,6 +32,9 @@ class Texture2D : public Ref {
     // Decoded RGBA pixels; decodes file pictures on first use. Empty on failure.
     const std::vector<uint8_t>& getPixels();
 
+    // Unique in the process for its life: tells textures apart that reuse a freed address.
+    uint64_t serial() const { return serial_; }
+
     // Renderer-owned handle, released with the texture.
     void* rendererHandle = nullptr;
     const void* rendererOwner = nullptr;
@@ -42,6 +46,8 @@ class Texture2D : public Ref {
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
     bool decoded_ = false;
+    uint64_t serial_ = nextSerial();
+    static uint64_t nextSerial();
 };
 
 class TextureCache {
@@ -53,9 +59,12 @@ class TextureCache {
     // Drops every renderer handle (the renderer is going away).
     void releaseRendererHandles(const void* owner);
 
+    size_t pathLookups() const { return paths_.lookups(); }
+
   private:
     std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
     std::unordered_set<std::string> missingLogged_;  // each missing picture is logged once
+    ResolvedPaths paths_;
 };
 
 // Reads width and height from a PNG file's header.

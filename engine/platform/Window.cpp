@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "engine/base/Log.h"
@@ -11,6 +12,27 @@
 #include "engine/platform/Platform.h"
 
 namespace qe {
+namespace {
+
+// True when `r` draws through OpenGL and the GL driver is a CPU rasterizer.
+bool isSoftwareGl(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name) return false;
+    const std::string name = info.name;
+    if (name.rfind("opengl", 0) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* text = getString(kGlRenderer);
+    if (!text) return false;
+    const std::string renderer = reinterpret_cast<const char*>(text);
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (renderer.find(cpu) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
 namespace {
 
 double nowSeconds() {
@@ -43,9 +65,20 @@ WindowHost::WindowHost(const WindowOptions& options) : options_(options) {
         r = SDL_CreateRenderer(
             window_, -1,
             SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+    bool cpuGl = false;
+    if (r && isSoftwareGl(r)) {
+        cpuGl = true;
+        // A GL rasterizer on the CPU (llvmpipe under Xvfb or without a GPU driver) costs more a
+        // frame, on every core, than our own software path.
+        log("Window: the GL driver draws in software; drawing with our software renderer");
+        SDL_DestroyRenderer(r);
+        r = nullptr;
+    }
     if (!r) {
-        if (!options.forceSoftware)
+        if (!options.forceSoftware && !cpuGl)
             log("Window: no accelerated renderer (%s); drawing in software", SDL_GetError());
+        // The window's pixels go straight to the display, not through another GL context.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!r) {
@@ -56,8 +89,11 @@ WindowHost::WindowHost(const WindowOptions& options) : options_(options) {
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(r, &info);
-    log("Window: %dx%d, renderer %s", options.width, options.height, info.name);
+    log("Window: %dx%d, renderer %s%s", options.width, options.height, info.name,
+        (info.flags & SDL_RENDERER_PRESENTVSYNC) ? ", vsync" : "");
     renderer_ = std::make_unique<SdlRenderer>(r);
+    // A frame that would show what is on the screen already is neither drawn nor presented.
+    renderer_->setSkipUnchangedFrames(true);
     installFontRenderer();
     Director& d = Director::getInstance();
     updateFrameSize();
@@ -101,6 +137,10 @@ bool WindowHost::pumpEvents() {
         if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                                           e.window.event == SDL_WINDOWEVENT_RESIZED))
             updateFrameSize();
+        // The window system may have lost what was shown: draw the next frame whatever it is.
+        if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET ||
+            e.type == SDL_RENDER_DEVICE_RESET)
+            renderer_->invalidate();
         input_.handle(e, now);
     }
     input_.tick(now);

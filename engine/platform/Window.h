@@ -2,7 +2,9 @@
 // The desktop window host: opens an SDL window (accelerated renderer, software when that
 // fails), keeps the director's frame size equal to the drawable size (so the design
 // resolution policy holds on resize and on high-DPI screens), translates input (WindowInput)
-// and runs the director's frame loop at its animation interval (60 frames a second).
+// and runs the director's frame loop at its animation interval (60 frames a second), paced by
+// vsync where the driver offers it. Frames that would show what is on the screen already are
+// neither drawn nor presented, so a still screen costs little more than the update.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,8 +22,8 @@ struct WindowOptions {
     std::string title = "Quintara";
     bool resizable = true;
     bool forceSoftware = false;  // skip the accelerated renderer
-    bool vsync = false;      // the loop paces itself; vsync would also cap it at the display's rate
-    uint64_t maxFrames = 0;  // stop after this many frames (0: until closed or ended)
+    bool vsync = true;           // where the driver offers it; the loop also paces itself
+    uint64_t maxFrames = 0;      // stop after this many frames (0: until closed or ended)
 };
 
 class WindowHost {

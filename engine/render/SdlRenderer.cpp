@@ -1,16 +1,18 @@
 #include "engine/render/SdlRenderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "engine/base/Log.h"
 #include "engine/media/Fonts.h"
 #include "engine/media/Texture.h"
 #include "engine/render/ClipGeometry.h"
+#include "engine/render/FrameSignature.h"
+#include "engine/render/PngWriter.h"
 #include "engine/render/SoftRaster.h"
 #include "engine/scene/Scene.h"
 
@@ -51,6 +53,7 @@ SdlRenderer::~SdlRenderer() {
     }
     live_.clear();
     for (SDL_Texture* t : frameTemps_) SDL_DestroyTexture(t);
+    if (frameTex_) SDL_DestroyTexture(frameTex_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
 }
@@ -66,7 +69,7 @@ int SdlRenderer::outputHeight() const {
     return h;
 }
 
-void SdlRenderer::beginFrame() {
+void SdlRenderer::setUpMapping() {
     Director& d = Director::getInstance();
     Size frame = d.getFrameSize();
     int ow = 0, oh = 0;
@@ -82,6 +85,10 @@ void SdlRenderer::beginFrame() {
     ky_ = sy * (frame.height > 0 ? oh / frame.height : 1.f);
     // Text rasters as dense as the pixels they land on.
     if (auto* fonts = dynamic_cast<FontRenderer*>(&textRenderer())) fonts->setRasterScale(kx_);
+}
+
+void SdlRenderer::beginFrame(const PixelRect* region) {
+    setUpMapping();
     clips_.clear();
     scissors_.clear();
     blend_ = BlendMode::ALPHA;
@@ -89,7 +96,16 @@ void SdlRenderer::beginFrame() {
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, clear_.r, clear_.g, clear_.b, clear_.a);
-    SDL_RenderClear(renderer_);
+    baseScissors_ = region ? 1 : 0;
+    if (region) {
+        // Everything this frame draws stays inside the region, which starts cleared.
+        scissors_.push_back(*region);
+        applyScissor();
+        SDL_Rect r{region->x, region->y, region->w, region->h};
+        SDL_RenderFillRect(renderer_, &r);
+    } else {
+        SDL_RenderClear(renderer_);
+    }
     target_ = surface_;
     if (!target_ && ownRaster_) {
         SDL_RenderFlush(renderer_);
@@ -114,14 +130,94 @@ void SdlRenderer::endFrame() {
 }
 
 void SdlRenderer::drawFrame(Scene* scene) {
-    beginFrame();
+    beginFrame(nullptr);
     if (scene) scene->visit(*this, Affine{}, 255, Color3B::WHITE);
     endFrame();
 }
 
 void SdlRenderer::render(Scene* scene) {
-    drawFrame(scene);
+    if (!skipUnchanged_) {
+        drawFrame(scene);
+        SDL_RenderPresent(renderer_);
+        return;
+    }
+    setUpMapping();
+    const int ow = outputWidth(), oh = outputHeight();
+    FrameSignature header;
+    header.mix((uint64_t(uint32_t(ow)) << 32) | uint32_t(oh));
+    header.mix((uint64_t(clear_.r) << 24) | (uint64_t(clear_.g) << 16) | (uint64_t(clear_.b) << 8) |
+               clear_.a);
+    header.mixFloat(origin_.x);
+    header.mixFloat(origin_.y);
+    header.mixFloat(kx_);
+    header.mixFloat(ky_);
+    FrameSignature sig;
+    if (scene) scene->visit(sig, Affine{}, 255, Color3B::WHITE);
+    const bool sameView = haveSignature_ && header.value() == header_;
+    if (sameView && sig.value() == signature_) {
+        ++skipped_;
+        return;
+    }
+    std::optional<Rect> damage;  // world space; nullopt: everything
+    if (sameView) damage = FrameSignature::damage(items_, sig.items());
+    items_ = sig.items();
+    header_ = header.value();
+    signature_ = sig.value();
+    haveSignature_ = true;
+    // Only the damaged pixels are drawn again, into a frame that keeps its pixels: the target
+    // surface in software, else a target texture copied to the screen.
+    std::optional<PixelRect> region;
+    SDL_Texture* keep = software_ ? nullptr : frameTexture(ow, oh);
+    const bool persistent = (software_ && ownRaster_) || keep;
+    if (damage && persistent) {
+        // Two pixels of margin for the filtered and anti-aliased edges.
+        const Vec2 a = worldToPixel({damage->getMinX(), damage->getMaxY()});
+        const Vec2 b = worldToPixel({damage->getMaxX(), damage->getMinY()});
+        const int x0 = std::clamp(int(std::floor(std::min(a.x, b.x))) - 2, 0, ow);
+        const int y0 = std::clamp(int(std::floor(std::min(a.y, b.y))) - 2, 0, oh);
+        const int x1 = std::clamp(int(std::ceil(std::max(a.x, b.x))) + 2, 0, ow);
+        const int y1 = std::clamp(int(std::ceil(std::max(a.y, b.y))) + 2, 0, oh);
+        if (x1 <= x0 || y1 <= y0) {
+            ++skipped_;  // what changed lies off the screen
+            return;
+        }
+        // A large region costs as much as the whole frame.
+        if (size_t(x1 - x0) * size_t(y1 - y0) * 2 < size_t(ow) * size_t(oh))
+            region = PixelRect{x0, y0, x1 - x0, y1 - y0};
+    }
+    if (keep) SDL_SetRenderTarget(renderer_, keep);
+    beginFrame(region ? &*region : nullptr);
+    if (scene) scene->visit(*this, Affine{}, 255, Color3B::WHITE);
+    endFrame();
+    if (keep) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, keep, nullptr, nullptr);
+    }
+    if (region) ++partial_;
     SDL_RenderPresent(renderer_);
+}
+
+SDL_Texture* SdlRenderer::frameTexture(int w, int h) {
+    if (frameTex_) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(frameTex_, nullptr, nullptr, &tw, &th);
+        if (tw == w && th == h) return frameTex_;
+        SDL_DestroyTexture(frameTex_);
+        frameTex_ = nullptr;
+        haveSignature_ = false;
+    }
+    if (frameTexFailed_ || w <= 0 || h <= 0 || !SDL_RenderTargetSupported(renderer_))
+        return nullptr;
+    frameTex_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!frameTex_) {
+        frameTexFailed_ = true;
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(frameTex_, SDL_BLENDMODE_NONE);
+    // A new frame texture holds nothing yet: this frame is drawn whole.
+    return frameTex_;
 }
 
 bool SdlRenderer::capturePixels(std::vector<uint8_t>& rgba, int& width, int& height) {
@@ -143,23 +239,30 @@ bool SdlRenderer::capturePixels(std::vector<uint8_t>& rgba, int& width, int& hei
 }
 
 bool SdlRenderer::saveScreenshot(const std::string& path, std::string& error) {
-    std::vector<uint8_t> rgba;
     int w = 0, h = 0;
-    if (!capturePixels(rgba, w, h)) {
-        error = std::string("cannot read the frame: ") + SDL_GetError();
-        return false;
+    std::vector<uint8_t> rgb;
+    if (surface_) {
+        // The offscreen target's pixels straight to RGB.
+        SDL_RenderFlush(renderer_);
+        w = surface_->w;
+        h = surface_->h;
+        rgb.resize(size_t(w) * size_t(h) * 3);
+        if (SDL_ConvertPixels(w, h, surface_->format->format, surface_->pixels, surface_->pitch,
+                              SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3) != 0) {
+            error = std::string("cannot read the frame: ") + SDL_GetError();
+            return false;
+        }
+    } else {
+        std::vector<uint8_t> rgba;
+        if (!capturePixels(rgba, w, h)) {
+            error = std::string("cannot read the frame: ") + SDL_GetError();
+            return false;
+        }
+        rgb.resize(size_t(w) * size_t(h) * 3);
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ABGR8888, rgba.data(), w * 4, SDL_PIXELFORMAT_RGB24,
+                          rgb.data(), w * 3);
     }
-    SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
-    if (!rgb) {
-        error = std::string("cannot make a surface: ") + SDL_GetError();
-        return false;
-    }
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ABGR8888, rgba.data(), w * 4, SDL_PIXELFORMAT_RGB24,
-                      rgb->pixels, rgb->pitch);
-    bool ok = IMG_SavePNG(rgb, path.c_str()) == 0;
-    if (!ok) error = "cannot write " + path + ": " + IMG_GetError();
-    SDL_FreeSurface(rgb);
-    return ok;
+    return writePngRgb(path, rgb.data(), w, h, w * 3, error);
 }
 
 // ---- textures -------------------------------------------------------------------------
@@ -235,33 +338,81 @@ void SdlRenderer::drawTriangles(Texture2D* texture, const std::vector<Vertex>& v
 
 // An axis-aligned quad with one colour (the common sprite and label case) drawn as a copy:
 // the software renderer then filters and blends it much faster than a textured triangle pair.
+// Quads turned by a quarter turn or mirrored (the board's cards and their chips) are copied
+// on the software target from a copy of the picture resampled once in that orientation.
 bool SdlRenderer::tryBlit(Texture2D* texture, const std::vector<Vertex>& v) {
     if (v.size() != 6) return false;
     // drawQuad's order: bl, br, tl, tl, br, tr.
     if (!(v[3].position == v[2].position && v[4].position == v[1].position)) return false;
     const Vec2 p0 = v[0].position, p1 = v[1].position, p2 = v[2].position, p5 = v[5].position;
-    if (!near(p0.y, p1.y) || !near(p0.x, p2.x) || !near(p1.x, p5.x) || !near(p2.y, p5.y))
-        return false;
+    const bool upright =
+        near(p0.y, p1.y) && near(p0.x, p2.x) && near(p1.x, p5.x) && near(p2.y, p5.y);
+    const bool quarter =
+        near(p0.x, p1.x) && near(p0.y, p2.y) && near(p1.y, p5.y) && near(p2.x, p5.x);
+    if (!upright && !quarter) return false;
     if (!near(v[0].uv.y, v[1].uv.y) || !near(v[0].uv.x, v[2].uv.x) || !near(v[1].uv.x, v[5].uv.x) ||
         !near(v[2].uv.y, v[5].uv.y))
         return false;
     for (int i = 1; i < 6; ++i)
         if (!(v[i].color == v[0].color)) return false;
     float u0 = v[0].uv.x, u1 = v[1].uv.x, t0 = v[2].uv.y, t1 = v[0].uv.y;  // t0: top edge
-    int flip = SDL_FLIP_NONE;
-    if ((p1.x < p0.x) != (u1 < u0)) flip |= SDL_FLIP_HORIZONTAL;
-    if ((p2.y < p0.y) != (t0 < t1)) flip |= SDL_FLIP_VERTICAL;
-    // Mirrored copies are slow and unfiltered in software; the rasterizer draws them.
-    if (texture && target_ && flip != SDL_FLIP_NONE) return false;
+    // How the picture lies in the pixel rectangle: the texture's u axis along the rectangle's
+    // x (upright) or y (quarter turn), each axis possibly reversed.
+    int orient = 0;
+    if (upright) {
+        if ((p1.x < p0.x) != (u1 < u0)) orient |= kFlipU;
+        if ((p2.y < p0.y) != (t0 < t1)) orient |= kFlipV;
+    } else {
+        // u runs from p0 to p1 (along y), v from p2 (the top edge's t0) to p0 (along x).
+        orient = kSwapAxes;
+        if ((p1.y < p0.y) != (u1 < u0)) orient |= kFlipU;
+        if ((p2.x < p0.x) != (t0 < t1)) orient |= kFlipV;
+    }
+    if (!texture) orient = 0;  // a fill looks the same every way round
+    if (orient & kSwapAxes && !software_) return false;
+    // Mirrored copies are slow and unfiltered in SDL's software renderer: resampled copies.
+    const bool resampled = software_ && orient != 0;
+    if (resampled && !resampledCopies_) return false;
     SDL_Texture* tex = texture ? textureFor(texture) : nullptr;
     if (texture && !tex) return true;
     const Color4B c = v[0].color;
-    SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p2.y), std::fabs(p1.x - p0.x),
-                  std::fabs(p2.y - p0.y)};
+    const float xa = std::min({p0.x, p1.x, p2.x}), xb = std::max({p0.x, p1.x, p2.x});
+    const float ya = std::min({p0.y, p1.y, p2.y}), yb = std::max({p0.y, p1.y, p2.y});
+    SDL_FRect dst{xa, ya, xb - xa, yb - ya};
     if (software_) {
         // Whole pixels, rounded the same way for every edge: neighbouring quads meet exactly.
         float x0 = std::round(dst.x), y0 = std::round(dst.y);
         dst = {x0, y0, std::round(dst.x + dst.w) - x0, std::round(dst.y + dst.h) - y0};
+    }
+    int tw = 0, th = 0;
+    SDL_Rect src{};
+    if (tex) {
+        SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+        float ua = std::min(u0, u1), ub = std::max(u0, u1), va = std::min(t0, t1),
+              vb = std::max(t0, t1);
+        src = {int(std::lround(ua * tw)), int(std::lround(va * th)),
+               int(std::lround((ub - ua) * tw)), int(std::lround((vb - va) * th))};
+    }
+    if (resampled && dst.w > 0 && dst.h > 0 && src.w > 0 && src.h > 0) {
+        // The copy holds the texels the rasterizer would sample at each pixel centre of the
+        // whole-pixel rectangle: texture coordinates at its corners from the quad's own map.
+        const Vec2 ea = p1 - p0, eb = p2 - p0;
+        const float det = ea.cross(eb);
+        if (std::fabs(det) < 1e-6f) return false;
+        auto uvAt = [&](float x, float y) {
+            const Vec2 d{x - p0.x, y - p0.y};
+            const float a = d.cross(eb) / det, b = ea.cross(d) / det;
+            return v[0].uv + (v[1].uv - v[0].uv) * a + (v[2].uv - v[0].uv) * b;
+        };
+        CopyKey key{uvAt(dst.x, dst.y), uvAt(dst.x + dst.w, dst.y), uvAt(dst.x, dst.y + dst.h),
+                    int(std::lround(dst.w)), int(std::lround(dst.h))};
+        // The first frame at a new size or orientation is rasterized; the copy comes after.
+        SDL_Texture* copy = scaledCopy(texture, tex, key);
+        if (!copy) return false;
+        tex = copy;
+        src = {0, 0, key.w, key.h};
+        orient = 0;
+        ++frameStats_.scaledHits;
     }
     ++frameStats_.drawCalls;
     ++frameStats_.blits;
@@ -275,17 +426,15 @@ bool SdlRenderer::tryBlit(Texture2D* texture, const std::vector<Vertex>& v) {
         SDL_RenderFillRectF(renderer_, &dst);
         return true;
     }
-    int tw = 0, th = 0;
-    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
-    float ua = std::min(u0, u1), ub = std::max(u0, u1), va = std::min(t0, t1),
-          vb = std::max(t0, t1);
-    SDL_Rect src{int(std::lround(ua * tw)), int(std::lround(va * th)),
-                 int(std::lround((ub - ua) * tw)), int(std::lround((vb - va) * th))};
     if (src.w <= 0 || src.h <= 0) return true;
-    if (software_ && (std::lround(dst.w) != src.w || std::lround(dst.h) != src.h)) {
-        PixelRect from{src.x, src.y, src.w, src.h};
-        if (SDL_Texture* copy =
-                scaledCopy(texture, tex, from, int(std::lround(dst.w)), int(std::lround(dst.h)))) {
+    if (software_ && !resampled && (std::lround(dst.w) != src.w || std::lround(dst.h) != src.h)) {
+        const float fw = float(tw), fh = float(th);
+        CopyKey key{{src.x / fw, src.y / fh},
+                    {(src.x + src.w) / fw, src.y / fh},
+                    {src.x / fw, (src.y + src.h) / fh},
+                    int(std::lround(dst.w)),
+                    int(std::lround(dst.h))};
+        if (SDL_Texture* copy = scaledCopy(texture, tex, key)) {
             tex = copy;
             src = {0, 0, int(std::lround(dst.w)), int(std::lround(dst.h))};
             ++frameStats_.scaledHits;
@@ -295,11 +444,14 @@ bool SdlRenderer::tryBlit(Texture2D* texture, const std::vector<Vertex>& v) {
     SDL_SetTextureAlphaMod(tex, c.a);
     bool opaque = blend_ == BlendMode::ALPHA && c.a == 255 && opaque_.count(tex);
     SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : sdlBlend(blend_));
-    if (flip == SDL_FLIP_NONE)
+    if (orient == 0) {
         SDL_RenderCopyF(renderer_, tex, &src, &dst);
-    else
+    } else {
+        int flip =
+            (orient & kFlipU ? SDL_FLIP_HORIZONTAL : 0) | (orient & kFlipV ? SDL_FLIP_VERTICAL : 0);
         SDL_RenderCopyExF(renderer_, tex, &src, &dst, 0, nullptr,
                           static_cast<SDL_RendererFlip>(flip));
+    }
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
     return true;
@@ -356,14 +508,12 @@ constexpr size_t kScaledPixelBudget = 16u << 20;  // 64 MB of copies
 constexpr uint64_t kScaledIdleFrames = 120;
 }  // namespace
 
-SDL_Texture* SdlRenderer::scaledCopy(Texture2D* texture, SDL_Texture* tex, const PixelRect& src,
-                                     int w, int h) {
+SDL_Texture* SdlRenderer::scaledCopy(Texture2D* texture, SDL_Texture* tex, const CopyKey& key) {
+    const int w = key.w, h = key.h;
     if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
     auto& list = scaled_[tex];
     for (Scaled& e : list) {
-        if (e.w != w || e.h != h || e.src.x != src.x || e.src.y != src.y || e.src.w != src.w ||
-            e.src.h != src.h)
-            continue;
+        if (!(e.key == key)) continue;
         bool again = e.lastFrame + 1 == frame_;
         e.lastFrame = frame_;
         if (e.copy || !again) return e.copy;
@@ -376,15 +526,11 @@ SDL_Texture* SdlRenderer::scaledCopy(Texture2D* texture, SDL_Texture* tex, const
         t.height = t.y1 = h;
         t.pitch = w;
         soft::Image img{rgba.data(), texture->getPixelsWide(), texture->getPixelsHigh()};
-        float tw = float(img.width), th = float(img.height);
-        Vec2 uv0{src.x / tw, src.y / th}, uv1{(src.x + src.w) / tw, (src.y + src.h) / th};
+        const Vec2 br = key.tr + key.bl - key.tl;
         Color4B white{255, 255, 255, 255};
-        Vertex q[6] = {{{0, 0}, white, uv0},
-                       {{float(w), 0}, white, {uv1.x, uv0.y}},
-                       {{0, float(h)}, white, {uv0.x, uv1.y}},
-                       {{0, float(h)}, white, {uv0.x, uv1.y}},
-                       {{float(w), 0}, white, {uv1.x, uv0.y}},
-                       {{float(w), float(h)}, white, uv1}};
+        const float fw = float(w), fh = float(h);
+        Vertex q[6] = {{{0, 0}, white, key.tl},  {{fw, 0}, white, key.tr}, {{0, fh}, white, key.bl},
+                       {{0, fh}, white, key.bl}, {{fw, 0}, white, key.tr}, {{fw, fh}, white, br}};
         soft::copyTriangles(t, img, q, 6);
         e.copy =
             SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
@@ -396,7 +542,7 @@ SDL_Texture* SdlRenderer::scaledCopy(Texture2D* texture, SDL_Texture* tex, const
         if (scaledPixels_ > kScaledPixelBudget) trimScaled();
         return e.copy;
     }
-    list.push_back({src, w, h, nullptr, frame_});
+    list.push_back({key, nullptr, frame_});
     return nullptr;
 }
 
@@ -407,7 +553,7 @@ void SdlRenderer::dropScaled(SDL_Texture* source) {
         if (e.copy) {
             opaque_.erase(e.copy);
             SDL_DestroyTexture(e.copy);
-            scaledPixels_ -= size_t(e.w) * size_t(e.h);
+            scaledPixels_ -= size_t(e.key.w) * size_t(e.key.h);
         }
     scaled_.erase(it);
 }
@@ -423,7 +569,7 @@ void SdlRenderer::trimScaled() {
                     if (list[i].copy) {
                         opaque_.erase(list[i].copy);
                         SDL_DestroyTexture(list[i].copy);
-                        scaledPixels_ -= size_t(list[i].w) * size_t(list[i].h);
+                        scaledPixels_ -= size_t(list[i].key.w) * size_t(list[i].key.h);
                     }
                     list.erase(list.begin() + static_cast<long>(i));
                 } else {
@@ -475,7 +621,7 @@ void SdlRenderer::pushScissor(const Rect& world) {
 }
 
 void SdlRenderer::popScissor() {
-    if (!scissors_.empty()) scissors_.pop_back();
+    if (scissors_.size() > baseScissors_) scissors_.pop_back();
     applyScissor();
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/render/DrawContext.h"
+#include "engine/render/FrameSignature.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -31,8 +32,16 @@ class SdlRenderer : public Renderer, public DrawContext {
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
-    // Renderer: draws a frame and presents it.
+    // Renderer: draws a frame and presents it; with skipping on, only when the frame would
+    // differ from the one on the screen.
     void render(Scene* scene) override;
+    // A window's frames that would look like the last one are neither drawn nor presented.
+    void setSkipUnchangedFrames(bool on) { skipUnchanged_ = on; }
+    // The next frame is drawn whatever it shows (the window was exposed or resized).
+    void invalidate() { haveSignature_ = false; }
+    uint64_t skippedFrames() const { return skipped_; }
+    // Frames of which only the part that changed was drawn again.
+    uint64_t partialFrames() const { return partial_; }
     // Writes the current frame as a PNG of the output size.
     bool saveScreenshot(const std::string& path, std::string& error) override;
 
@@ -42,6 +51,9 @@ class SdlRenderer : public Renderer, public DrawContext {
     // whose presented buffer cannot be read back).
     bool capturePixels(std::vector<uint8_t>& rgba, int& width, int& height);
     void setClearColor(Color4B c) { clear_ = c; }
+    // Software targets copy turned and mirrored quads from resampled copies; off, they go
+    // through the triangle rasterizer (the reference the copies are checked against).
+    void setResampledCopies(bool on) { resampledCopies_ = on; }
 
     SDL_Renderer* sdlRenderer() const { return renderer_; }
     bool isSoftware() const { return software_; }
@@ -72,7 +84,14 @@ class SdlRenderer : public Renderer, public DrawContext {
     void setBlendMode(BlendMode mode) override { blend_ = mode; }
 
   private:
-    void beginFrame();
+    struct PixelRect {
+        int x, y, w, h;
+    };
+    void setUpMapping();
+    // Starts a frame: all of it cleared, or only `region`, to which the frame's drawing keeps.
+    void beginFrame(const PixelRect* region);
+    // The texture a window frame is drawn into when it keeps its pixels between frames.
+    SDL_Texture* frameTexture(int w, int h);
     void endFrame();
     SDL_Texture* textureFor(Texture2D* tex);
     void destroyHandle(void* handle);
@@ -80,12 +99,20 @@ class SdlRenderer : public Renderer, public DrawContext {
     void submit(Texture2D* tex, const std::vector<Vertex>& px);
     void applyScissor();
     // Software target: a copy of `tex` resampled to w x h for sprites drawn at one size frame
-    // after frame (SDL's scaled blending blits are slow); nullptr while the size is new.
-    struct PixelRect {
-        int x, y, w, h;
+    // after frame (SDL's scaled blending blits are slow, turned ones go through the
+    // rasterizer); nullptr while the size is new.
+    // A copy of w x h pixels with these texture coordinates at its corners (top-left,
+    // top-right, bottom-left): scaled, turned or mirrored.
+    struct CopyKey {
+        Vec2 tl, tr, bl;
+        int w, h;
+        bool operator==(const CopyKey& o) const {
+            return tl == o.tl && tr == o.tr && bl == o.bl && w == o.w && h == o.h;
+        }
     };
-    SDL_Texture* scaledCopy(Texture2D* texture, SDL_Texture* tex, const PixelRect& src, int w,
-                            int h);
+    // How a quad's picture lies in its pixel rectangle.
+    static constexpr int kFlipU = 1, kFlipV = 2, kSwapAxes = 4;
+    SDL_Texture* scaledCopy(Texture2D* texture, SDL_Texture* tex, const CopyKey& key);
     void dropScaled(SDL_Texture* source);
     void trimScaled();
 
@@ -103,8 +130,7 @@ class SdlRenderer : public Renderer, public DrawContext {
     std::unordered_map<void*, Texture2D*> live_;
     std::unordered_set<SDL_Texture*> opaque_;  // every texel opaque: drawn without blending
     struct Scaled {
-        PixelRect src;
-        int w, h;
+        CopyKey key;
         SDL_Texture* copy;  // nullptr: asked for once, not made yet
         uint64_t lastFrame;
     };
@@ -116,6 +142,15 @@ class SdlRenderer : public Renderer, public DrawContext {
     std::vector<SDL_Vertex> sdlVerts_;
     Stats stats_, frameStats_;
     bool warnedTooLarge_ = false;
+    bool resampledCopies_ = true;
+    bool skipUnchanged_ = false;
+    bool haveSignature_ = false;
+    uint64_t header_ = 0, signature_ = 0;
+    std::vector<FrameSignature::Item> items_;  // the last drawn frame's calls
+    uint64_t skipped_ = 0, partial_ = 0;
+    size_t baseScissors_ = 0;  // scissors the scene cannot pop (a partial frame's region)
+    SDL_Texture* frameTex_ = nullptr;
+    bool frameTexFailed_ = false;
 };
 
 // A software renderer drawing into a width x height surface: screenshots with no display.

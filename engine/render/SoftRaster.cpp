@@ -44,6 +44,13 @@ inline Texel sample(const Image& img, float u, float v) {
     const uint8_t* p01 = img.rgba + (size_t(y1) * img.width + x0) * 4;
     const uint8_t* p11 = img.rgba + (size_t(y1) * img.width + x1) * 4;
     float w00 = (1 - tx) * (1 - ty), w10 = tx * (1 - ty), w01 = (1 - tx) * ty, w11 = tx * ty;
+    if ((p00[3] & p10[3] & p01[3] & p11[3]) == 255) {
+        // Four opaque texels (the inside of most pictures): the plain weighted sum.
+        return {p00[0] * w00 + p10[0] * w10 + p01[0] * w01 + p11[0] * w11,
+                p00[1] * w00 + p10[1] * w10 + p01[1] * w01 + p11[1] * w11,
+                p00[2] * w00 + p10[2] * w10 + p01[2] * w01 + p11[2] * w11, 255.f};
+    }
+    if ((p00[3] | p10[3] | p01[3] | p11[3]) == 0) return {0, 0, 0, 0};
     // Weighted by alpha so transparent texels' colour does not bleed into the edges.
     float a00 = p00[3] * w00, a10 = p10[3] * w10, a01 = p01[3] * w01, a11 = p11[3] * w11;
     float a = a00 + a10 + a01 + a11;
@@ -102,6 +109,9 @@ void drawTriangle(Target& t, const Image* img, Vertex v0, Vertex v1, Vertex v2, 
     const float inv = 1 / area;
     const bool uniform = v0.color == v1.color && v1.color == v2.color;
     const Color4B c0 = v0.color, c1 = v1.color, c2 = v2.color;
+    const bool white = uniform && c0 == Color4B{255, 255, 255, 255};
+    const float du = (e0.a * v0.uv.x + e1.a * v1.uv.x + e2.a * v2.uv.x) * inv;
+    const float dv = (e0.a * v0.uv.y + e1.a * v1.uv.y + e2.a * v2.uv.y) * inv;
     for (int y = ya; y < yb; ++y) {
         float py = y + 0.5f;
         // The span of the row where every edge function can be non-negative (one pixel of slack
@@ -119,11 +129,13 @@ void drawTriangle(Target& t, const Image* img, Vertex v0, Vertex v1, Vertex v2, 
         }
         if (empty || from >= to) continue;
         float w0 = e0.at(from + 0.5f, py), w1 = e1.at(from + 0.5f, py), w2 = e2.at(from + 0.5f, py);
+        // Texture coordinates are affine in x: stepped along the row.
+        float u = (w0 * v0.uv.x + w1 * v1.uv.x + w2 * v2.uv.x) * inv;
+        float v = (w0 * v0.uv.y + w1 * v1.uv.y + w2 * v2.uv.y) * inv;
         uint32_t* row = t.pixels + size_t(y) * size_t(t.pitch);
-        for (int x = from; x < to; ++x, w0 += e0.a, w1 += e1.a, w2 += e2.a) {
+        for (int x = from; x < to; ++x, w0 += e0.a, w1 += e1.a, w2 += e2.a, u += du, v += dv) {
             if (!inside(w0, e0.topLeft) || !inside(w1, e1.topLeft) || !inside(w2, e2.topLeft))
                 continue;
-            float l0 = w0 * inv, l1 = w1 * inv, l2 = w2 * inv;
             float r, g, b, a;
             if (uniform) {
                 r = c0.r;
@@ -131,19 +143,26 @@ void drawTriangle(Target& t, const Image* img, Vertex v0, Vertex v1, Vertex v2, 
                 b = c0.b;
                 a = c0.a;
             } else {
+                const float l0 = w0 * inv, l1 = w1 * inv, l2 = w2 * inv;
                 r = l0 * c0.r + l1 * c1.r + l2 * c2.r;
                 g = l0 * c0.g + l1 * c1.g + l2 * c2.g;
                 b = l0 * c0.b + l1 * c1.b + l2 * c2.b;
                 a = l0 * c0.a + l1 * c1.a + l2 * c2.a;
             }
             if (img) {
-                float u = l0 * v0.uv.x + l1 * v1.uv.x + l2 * v2.uv.x;
-                float v = l0 * v0.uv.y + l1 * v1.uv.y + l2 * v2.uv.y;
-                Texel tx = sample(*img, u, v);
-                r = r * tx.r / 255;
-                g = g * tx.g / 255;
-                b = b * tx.b / 255;
-                a = a * tx.a / 255;
+                const Texel tx = sample(*img, u, v);
+                if (tx.a <= 0 && op != Op::COPY) continue;
+                if (white) {
+                    r = tx.r;
+                    g = tx.g;
+                    b = tx.b;
+                    a = tx.a;
+                } else {
+                    r = r * tx.r / 255;
+                    g = g * tx.g / 255;
+                    b = b * tx.b / 255;
+                    a = a * tx.a / 255;
+                }
             }
             if (op == Op::COPY)
                 store(row[x], r, g, b, a);

@@ -76,7 +76,7 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
 }
 
 void Label::setString(const std::string& text) {
-    if (text == text_ && !rasterDirty_) return;
+    if (text == text_) return;  // the layout holds
     text_ = text;
     relayout();
 }

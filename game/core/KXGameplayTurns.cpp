@@ -13,6 +13,7 @@
 #include "game/core/KXSharedData.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/ParseX_Android.h"
+#include "game/progress/Notification.h"
 #include "game/progress/StatusBar.h"
 #include "game/screens/LanguageManager.h"
 
@@ -21,6 +22,7 @@ namespace rules = quintara::rules;
 namespace {
 
 constexpr int kHandIconZ = 27;
+constexpr const char* kLostTurnNotice = "You Lose your turn beacuse you took so long";
 constexpr double kHandIconSeconds = 1.5;
 
 std::string localised(const std::string& key) {
@@ -79,6 +81,8 @@ void KXGameplay::offlineSetting() {
 
 void KXGameplay::scheduleCountDown() {
     schedule([this](float dt) { countDown(dt); }, 1.0f, "countDown");
+    // The frame in which the time runs out shows this notice: lay it out now.
+    Notification::prepare(localised(kLostTurnNotice));
 }
 
 void KXGameplay::scheduleComputerTurn() {
@@ -123,7 +127,7 @@ void KXGameplay::countDown(float) {
             localSeat->setCounter(moveSeconds);
         }
         if (moveSeconds >= 1) return;
-        dropDownNotification(localised("You Lose your turn beacuse you took so long"), true);
+        dropDownNotification(localised(kLostTurnNotice), true);
         moveSeconds = kMoveSeconds;
         unschedule("countDown");
         localSeat->setCounter(moveSeconds);
@@ -154,7 +158,7 @@ void KXGameplay::countDown(float) {
         computerSeat->setCounter(kMoveSeconds);
     } else if (localTurn && localSeat->isActive && mayMove) {
         // The player did not move in time: the choice of card goes with the turn.
-        dropDownNotification(localised("You Lose your turn beacuse you took so long"), true);
+        dropDownNotification(localised(kLostTurnNotice), true);
         turnFlags[0] = false;
         boardArmed = false;
         stopHighlight();

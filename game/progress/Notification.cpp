@@ -3,6 +3,7 @@
 #include "engine/actions/Action.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "engine/media/TextRenderer.h"
 #include "engine/storage/KeyValueStore.h"
 
 namespace {
@@ -13,7 +14,21 @@ constexpr float kTextSize = 15;
 // The text starts at 0.2 of the width (0.8 right to left) and may take this much of it.
 constexpr float kTextArea = 0.72f;
 
+// The notice's label: the system font for Arabic (right to left, joined), else TrueType.
+qe::Label* makeTextLabel(const std::string& text, bool arabic) {
+    return arabic ? qe::Label::createWithSystemFont(text, kPlainFont, kTextSize)
+                  : qe::Label::createWithTTF(text, kPlainFont, kTextSize);
+}
+
 }  // namespace
+
+void Notification::prepare(const std::string& text) {
+    const bool arabic = qe::KeyValueStore::getInstance().getBoolForKey("LANGUAGE");
+    qe::Label* label = makeTextLabel(text, arabic);  // laid out: the layout is cached
+    // The raster too, at the density the renderer set, when frames are drawn.
+    if (label && qe::Director::getInstance().getRenderer())
+        qe::textRenderer().rasterize(text, label->getStyle());
+}
 
 Notification* Notification::create(const std::string& text, bool autoHide) {
     auto* n = new Notification();
@@ -37,8 +52,7 @@ bool Notification::init(const std::string& text, bool hide) {
     if (getContentSize().width > visibleWidth) setScale(visibleWidth / getContentSize().width);
 
     const bool arabic = qe::KeyValueStore::getInstance().getBoolForKey("LANGUAGE");
-    textLabel = arabic ? qe::Label::createWithSystemFont(text, kPlainFont, kTextSize)
-                       : qe::Label::createWithTTF(text, kPlainFont, kTextSize);
+    textLabel = makeTextLabel(text, arabic);
     if (!textLabel) return true;
     textLabel->setColor(kGold);
     const qe::Size size = getContentSize();

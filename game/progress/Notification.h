@@ -10,6 +10,9 @@
 class Notification : public qe::Sprite {
   public:
     static Notification* create(const std::string& text, bool autoHide);
+    // Lays out (and, when frames are drawn, rasterizes) `text` ahead of its notice, so that the
+    // frame that shows it finds the text in the caches.
+    static void prepare(const std::string& text);
 
     using qe::Sprite::init;
     bool init(const std::string& text, bool autoHide);

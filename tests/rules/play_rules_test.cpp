@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/rules/classic_layout.h"
 #include "rules_test_support.h"
 
 namespace quintara::rules {
@@ -135,6 +136,68 @@ TEST(PlayRules, ApplyPlacesAndRemoves) {
     EXPECT_FALSE(board.at(0, 2).hasChip());
     EXPECT_FALSE(applyPlay(board, PlayAction::None, 0, 1, 1));
     EXPECT_EQ(board.at(0, 1).chipOwner, 1);
+}
+
+// The masks the mutators keep give the targets a scan of the cells gives, for every kind of
+// card, after every kind of change; a cell written directly sets the masks aside until they
+// are refreshed.
+TEST(PlayRules, MaskedTargetsMatchTheScanOfTheCells) {
+    std::uint32_t seed = 2463534242u;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    const HandCard cards[] = {card("h 3"),  card("D 9"),  card("s 13"), card("c 1"),
+                              card("c 11"), card("h 11"), card("s 11"), cheated("d 11"),
+                              card("j 1"),  card("x 4"),  card("h 20"), card("c 12")};
+    // A copy whose masks are set aside: legalTargets scans its cells.
+    auto scanned = [](BoardState b) {
+        (void)b.atIndex(0);
+        EXPECT_EQ(b.masks(), nullptr);
+        return b;
+    };
+    for (int round = 0; round < 200; ++round) {
+        BoardState board = *BoardState::fromNames(classicBoardCards());
+        ASSERT_NE(board.masks(), nullptr);
+        for (int step = 0; step < 80; ++step) {
+            const int x = static_cast<int>(next() % 10), y = static_cast<int>(next() % 10);
+            switch (next() % 8) {
+                case 0:
+                    board.removeChip(x, y);
+                    break;
+                case 1:
+                    board.markInSequence(x, y);
+                    break;
+                case 2:
+                    board.markCorners(1 + static_cast<int>(next() % 3));
+                    break;
+                default:
+                    board.placeChip(x, y, 1 + static_cast<int>(next() % 3));
+            }
+        }
+        ASSERT_NE(board.masks(), nullptr);
+        const BoardState reference = scanned(board);
+        for (const HandCard& c : cards)
+            for (int mover = 0; mover <= 4; ++mover) {
+                EXPECT_EQ(legalTargets(board, c, mover), legalTargets(reference, c, mover))
+                    << round << " " << c.name.suit << c.name.number << " mover " << mover;
+                EXPECT_EQ(isPlayable(board, c, mover), isPlayable(reference, c, mover));
+            }
+    }
+    // Written behind the masks, then refreshed.
+    BoardState board = *BoardState::fromNames(classicBoardCards());
+    board.at(2, 3).chipOwner = 2;
+    EXPECT_EQ(board.masks(), nullptr);
+    EXPECT_FALSE(
+        legalTargets(board, card("c 11"), 1).test(static_cast<std::size_t>(cellIndex(2, 3))));
+    board.refreshMasks();
+    ASSERT_NE(board.masks(), nullptr);
+    EXPECT_TRUE(
+        legalTargets(board, card("h 11"), 1).test(static_cast<std::size_t>(cellIndex(2, 3))));
+    EXPECT_FALSE(
+        legalTargets(board, card("c 11"), 1).test(static_cast<std::size_t>(cellIndex(2, 3))));
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ BoardState boardFromRows(const Rows& rows) {
             }
         }
     }
+    board->refreshMasks();  // the rules then read the masks, as in a match
     return *board;
 }
 

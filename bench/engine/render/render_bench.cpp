@@ -119,6 +119,7 @@ void BM_WindowFrame(benchmark::State& state) {
     Content::build(Content::PLAIN);
     WindowOptions o;
     o.forceSoftware = state.range(0) == 1;
+    o.vsync = false;  // the cost of a frame, not the wait for the display
     WindowHost host(o);
     if (!host.isOpen()) {
         state.SkipWithError(host.error().c_str());
@@ -126,6 +127,7 @@ void BM_WindowFrame(benchmark::State& state) {
     }
     host.pumpEvents();
     host.frame(1.0 / 60);
+    host.renderer()->setSkipUnchangedFrames(false);  // the scene stands still: draw anyway
     for (auto _ : state) {
         host.pumpEvents();
         host.frame(1.0 / 60);

@@ -27,6 +27,22 @@ PlayAction playActionFor(const BoardState& board, const HandCard& card, int x, i
 }
 
 CellSet legalTargets(const BoardState& board, const HandCard& card, int moverChip) {
+    if (const BoardMasks* m = board.masks()) {
+        const CellSet open = ~(m->occupied | m->corners);
+        if (card.flags.isJack) {
+            CellSet targets;
+            if (card.flags.isTwoEyeJack) targets |= open;
+            if (card.flags.isOneEyeJack) {
+                const CellSet own = isChipNumber(moverChip)
+                                        ? m->owners[static_cast<std::size_t>(moverChip)]
+                                        : CellSet();
+                targets |= m->occupied & ~(own | m->inSequence | m->corners);
+            }
+            return targets;
+        }
+        if (const int slot = BoardMasks::pictureSlot(card.name); slot >= 0)
+            return m->pictures[static_cast<std::size_t>(slot)] & open;
+    }
     CellSet targets;
     const auto cells = board.cells();
     for (int i = 0; i < kCellCount; ++i) {
@@ -38,6 +54,7 @@ CellSet legalTargets(const BoardState& board, const HandCard& card, int moverChi
 }
 
 bool isPlayable(const BoardState& board, const HandCard& card, int moverChip) {
+    if (board.masks()) return legalTargets(board, card, moverChip).any();
     for (const Cell& cell : board.cells()) {
         if (actionOnCell(cell, card, moverChip) != PlayAction::None) return true;
     }

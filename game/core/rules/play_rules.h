@@ -15,9 +15,6 @@ enum class PlayAction : std::uint8_t {
     RemoveChip,  // the chip on the cell is taken off; no sequence check follows
 };
 
-// Cells by index (cardId - 1).
-using CellSet = std::bitset<kCellCount>;
-
 // The rule of `card_compair` for a mover with chip number `moverChip` (offline the local
 // player is 1; online the local seat's chip):
 // - a corner cell (suit 'j') takes no card;
@@ -30,7 +27,8 @@ using CellSet = std::bitset<kCellCount>;
 PlayAction playActionFor(const BoardState& board, const HandCard& card, int x, int y,
                          int moverChip);
 
-// Every cell where playActionFor is not None.
+// Every cell where playActionFor is not None: a few operations on the board's masks (a scan
+// of the cells while they are set aside).
 CellSet legalTargets(const BoardState& board, const HandCard& card, int moverChip);
 
 // True when at least one cell takes the card.

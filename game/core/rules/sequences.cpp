@@ -1,18 +1,20 @@
 #include "core/rules/sequences.h"
 
+#include <utility>
+
 namespace quintara::rules {
 
 SequenceCheck checkSequencesAt(BoardState& board, int x, int y, int chip, SequenceCounts& counts) {
     SequenceCheck check;
     if (isChipNumber(chip) && onBoard(x, y)) {
         board.markCorners(chip);
-        if (board.at(x, y).hasChip()) {
+        if (std::as_const(board).at(x, y).hasChip()) {
             for (Direction direction : kDirections) {
                 const LineIds line = walkLine(board, x, y, direction, chip);
                 if (!line.isSequence()) continue;
                 for (std::uint8_t id : line.view()) {
                     const Coord c = coordOfCardId(id);
-                    board.at(c.x, c.y).inSequence = true;
+                    board.markInSequence(c.x, c.y);
                 }
                 check.found[static_cast<std::size_t>(check.foundCount++)] = {direction, line};
                 ++counts.byChip[static_cast<std::size_t>(chip)];

@@ -160,6 +160,40 @@ TEST_F(FontsTest, MeasuresAndRastersAreCached) {
     EXPECT_EQ(stats.rasterMisses, 1u);
 }
 
+// Counters are measured from the digits' advances where a run of digits measures as the sum of
+// its digits (whole pixel sizes here); the lines and sizes are those of shaping either way.
+TEST_F(FontsTest, DigitRunsMeasureAsShaped) {
+    TextStyle serif = trueType(10);
+    serif.fontFile = "/usr/share/fonts/truetype/freefont/FreeSerifBold.ttf";
+    TextStyle narrow = trueType(15);
+    narrow.maxWidth = 200;
+    for (float contentScale : {1.f, 2.f, 2.3667f}) {
+        Director::getInstance().setContentScaleFactor(contentScale);
+        FontRenderer fonts;  // layouts are cached at one content scale
+        for (const TextStyle& style : {trueType(20), serif, narrow, systemFont(15)}) {
+            for (const char* digits : {"0", "7", "30", "19", "1234567890", "2048"}) {
+                SCOPED_TRACE(style.fontFile + " " + digits + " @" + std::to_string(contentScale));
+                const size_t runsBefore = fonts.cacheStats().digitRuns;
+                const std::vector<TextLine> fast = fonts.layoutLines(digits, style);
+                if (contentScale != 2.3667f) {
+                    EXPECT_EQ(fonts.cacheStats().digitRuns, runsBefore + 1);
+                }
+                // A second line makes the text no digit run: shaped.
+                const std::string two = std::string(digits) + "\n" + digits;
+                const std::vector<TextLine> shaped = fonts.layoutLines(two, style);
+                ASSERT_EQ(fast.size(), 1u);
+                ASSERT_EQ(shaped.size(), 2u);
+                EXPECT_EQ(fast[0].text, shaped[0].text);
+                EXPECT_FLOAT_EQ(fast[0].width, shaped[0].width);
+                EXPECT_EQ(fast[0].rtl, shaped[0].rtl);
+                const Size one = fonts.measure(digits, style), both = fonts.measure(two, style);
+                EXPECT_FLOAT_EQ(one.width, both.width);
+                EXPECT_FLOAT_EQ(2 * one.height, both.height);
+            }
+        }
+    }
+}
+
 TEST_F(FontsTest, MissingTrueTypeFileFallsBackToTheSystemFontAndSaysSo) {
     drainLogLines();
     TextStyle s;

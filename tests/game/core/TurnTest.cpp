@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "MatchFixture.h"
+#include "engine/media/Fonts.h"
 #include "engine/scene/Scene.h"
 #include "game/core/KXSharedData.h"
 #include "game/screens/LanguageManager.h"
@@ -84,6 +85,20 @@ TEST_F(TurnTest, ThirtySecondsOfSilenceLoseTheTurnOnce) {
     EXPECT_EQ(handOf(report), hand);  // nothing played, drawn or discarded
     advance(20);
     EXPECT_TRUE(notices().empty());
+}
+
+// No text is laid out (shaped) in the frame in which the time runs out: the notice was laid out
+// when the timer started, even with every text cache emptied before the match.
+TEST_F(TurnTest, TheLostTurnNoticeIsLaidOutBeforeTheTimeRunsOut) {
+    qe::FontRenderer& fonts = qe::installFontRenderer();
+    fonts.clearCaches();
+    startMatch(42);
+    setHand(game()->computerHand, {"h 4", "d 5", "s 6"});
+    advance(27.4);  // the timer has run 29.9 s
+    const size_t missesBefore = fonts.cacheStats().measureMisses;
+    advance(0.2);
+    EXPECT_EQ(notices(), std::vector<std::string>{lostTurn});
+    EXPECT_EQ(fonts.cacheStats().measureMisses, missesBefore);
 }
 
 TEST_F(TurnTest, AChoiceMadeBeforeTheTimeRanOutCannotBePlayedInTheComputersTurn) {
