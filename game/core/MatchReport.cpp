@@ -53,6 +53,13 @@ bool startOfflineMatch(const rapidjson::Value& cmd, qe::JsonWriter& w, std::stri
         }
         autoPilot = it->value.GetBool();
     }
+    std::string level = "EASY";
+    if (cmd.HasMember("computerLevel") &&
+        (!qe::jsonString(cmd, "computerLevel", level) ||
+         (level != "EASY" && level != "MEDIUM" && level != "HARD"))) {
+        error = "\"computerLevel\" must be \"EASY\", \"MEDIUM\" or \"HARD\"";
+        return false;
+    }
     if (!hasNames("BoardCards", KXGameplay::kBoardCellCount) || !hasNames("CardsInHand", 0)) {
         error = "card.plist has no board of 100 cards and draw pile; the match cannot be built";
         return false;
@@ -64,6 +71,9 @@ bool startOfflineMatch(const rapidjson::Value& cmd, qe::JsonWriter& w, std::stri
     shared->playerName = "You";
     shared->opponentName = opponent;
     shared->isAutoPilot = autoPilot;
+    shared->computerLevel = autoPilot && !cmd.HasMember("computerLevel")
+                                ? quintara::rules::ComputerLevel::Medium
+                                : quintara::rules::computerLevelFromKey(level);
     shared->isRoomMatch = false;
     shared->numberOfPlayers = 2;
     if (!zoomType.empty()) shared->zoomType = zoomType;
@@ -116,6 +126,12 @@ bool writeMatchReport(qe::JsonWriter& w, std::string& error) {
     w.EndArray();
     w.Key("computerHandSize");
     w.Uint(static_cast<unsigned>(match->computerHand.size()));
+    {
+        const std::string_view level =
+            quintara::rules::computerLevelKey(KXSharedData::getSharedInstance()->computerLevel);
+        w.Key("computerLevel");
+        w.String(level.data(), static_cast<rapidjson::SizeType>(level.size()));
+    }
     w.Key("deckSize");
     w.Uint(static_cast<unsigned>(match->fullCardDeck.size()));
     if (match->nextCard) {

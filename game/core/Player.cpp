@@ -8,6 +8,7 @@
 #include "engine/scene/Label.h"
 #include "engine/widgets/ClippingNode.h"
 #include "engine/widgets/DrawNode.h"
+#include "game/screens/KXResouceHelper.h"
 
 namespace {
 constexpr qe::Color3B kSeatTextColour{255, 192, 40};
@@ -113,6 +114,26 @@ void Player::playerImageOfRoom(qe::Sprite* sprite) {
 void Player::playerName(const std::string& text) {
     name = text;
     nameLabel->setString(text);
+}
+
+void Player::playerLevel(const std::string& text) {
+    if (text.empty()) {
+        if (levelLabel) levelLabel->setVisible(false);
+        return;
+    }
+    if (!levelLabel) {
+        // The factory's label, so that Arabic is drawn with the shaping system font.
+        levelLabel = KXResouceHelper::getSharedInstance()->nodeLabel(
+            "", kSeatTextColour, "fonts/TheSans-Plain.ttf", 8, 0, 0);
+        if (!levelLabel) return;
+        levelLabel->setAnchorPoint({0.5f, 1});
+        addChild(levelLabel, 2);
+    }
+    levelLabel->setString(text);
+    levelLabel->setVisible(true);
+    // Just under the name, centred like it.
+    const qe::Vec2 name = nameLabel->getPosition();
+    levelLabel->setPosition(name.x, name.y - 0.5f * nameLabel->getContentSize().height);
 }
 
 void Player::playerPos(float scale, const qe::Vec2& position) {

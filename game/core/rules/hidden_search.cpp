@@ -1,0 +1,177 @@
+#include "core/rules/hidden_search.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <vector>
+
+namespace quintara::rules {
+namespace {
+
+// The simulation's own generator (splitmix64), seeded from two numbers of the source.
+class SplitMix {
+  public:
+    explicit SplitMix(std::uint64_t seed) : state_(seed) {}
+    std::uint32_t next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 32);
+    }
+
+  private:
+    std::uint64_t state_;
+};
+
+inline constexpr std::size_t kMaxHand = 16;
+
+// A hand in the simulation: fixed room, no allocation.
+struct SimHand {
+    std::array<HandCard, kMaxHand> cards{};
+    std::size_t size = 0;
+
+    std::span<const HandCard> view() const { return {cards.data(), size}; }
+    void add(const HandCard& card) {
+        if (size < kMaxHand) cards[size++] = card;
+    }
+    void removeAt(std::size_t index) {
+        for (std::size_t i = index + 1; i < size; ++i) cards[i - 1] = cards[i];
+        --size;
+    }
+};
+
+// One simulated continuation of a deal.
+struct Simulation {
+    LineBoard lines;
+    SequenceCounts counts;
+    SimHand hands[2];  // 0 the searching seat, 1 the opponent
+    int chips[2];
+    std::span<const HandCard> pile;  // pile[0] is the next card, drawn and hidden
+    std::size_t drawn = 0;
+    int pileLeft = 0;
+    int winner = 0;
+    bool over = false;
+
+    // The play of `side` with its refill, as the match carries them out.
+    void play(int side, const ComputerMove& move) {
+        SimHand& hand = hands[side];
+        lines.apply(move.action, move.cell, chips[side], counts, &winner);
+        hand.removeAt(move.handIndex);
+        if (winner != 0) {
+            over = true;
+            return;
+        }
+        if (pileLeft > 0) {
+            if (drawn < pile.size()) hand.add(pile[drawn++]);
+            if (--pileLeft == 0) {
+                over = true;
+                winner = endOfDeckWinner(counts);
+            }
+        }
+    }
+};
+
+std::vector<HandCard> unseenCards(const TableView& view) {
+    constexpr std::size_t kIds = 1024;
+    std::bitset<kIds> seen;
+    auto mark = [&](std::span<const HandCard> cards) {
+        for (const HandCard& card : cards)
+            if (card.cardId >= 0 && static_cast<std::size_t>(card.cardId) < kIds)
+                seen.set(static_cast<std::size_t>(card.cardId));
+    };
+    mark(view.hand);
+    mark(view.playedCards);
+    mark(view.opponentKnownCards);
+    std::vector<HandCard> unseen;
+    unseen.reserve(view.deckCards.size());
+    for (const HandCard& card : view.deckCards) {
+        const bool known = card.cardId >= 0 && static_cast<std::size_t>(card.cardId) < kIds &&
+                           seen.test(static_cast<std::size_t>(card.cardId));
+        if (!known) unseen.push_back(card);
+    }
+    return unseen;
+}
+
+}  // namespace
+
+std::optional<ComputerMove> chooseHardMove(const TableView& view, const RandomSource& random,
+                                           const SearchBudget& budget,
+                                           const EvaluatorWeights& weights, SearchStats* stats) {
+    LineBoard root(view.board);
+    std::vector<ScoredPlay> plays(std::max<std::size_t>(view.hand.size(), 1) * kCellCount);
+    plays.resize(scorePlays(root, view.hand, view.chip, view.counts, weights, plays));
+    if (plays.empty()) return std::nullopt;
+    std::stable_sort(plays.begin(), plays.end(),
+                     [](const ScoredPlay& a, const ScoredPlay& b) { return a.score > b.score; });
+    const std::size_t searched =
+        std::min(plays.size(), static_cast<std::size_t>(std::max(budget.candidates, 1)));
+    if (searched == 1 || plays[0].score >= weights.win) return plays[0].move;
+
+    std::uint64_t seed = random();
+    seed = (seed << 32) | random();
+    SplitMix generator(seed);
+    const RandomSource simulationRandom = [&generator] { return generator.next(); };
+
+    std::vector<HandCard> unseen = unseenCards(view);
+    const std::size_t known = std::min(view.opponentKnownCards.size(), kMaxHand);
+    const std::size_t hidden =
+        std::min(unseen.size(),
+                 static_cast<std::size_t>(std::max(view.opponentHandSize, 0)) -
+                     std::min(static_cast<std::size_t>(std::max(view.opponentHandSize, 0)), known));
+    const std::size_t pileCards =
+        std::min(unseen.size() - hidden, static_cast<std::size_t>(std::max(view.pileSize, 0)) + 1);
+    const std::size_t dealt = hidden + pileCards;
+
+    std::vector<long long> totals(searched, 0);
+    int plies = 0;
+    for (int deal = 0; deal < budget.deals; ++deal) {
+        // Only the first `dealt` cards of the shuffle are used.
+        for (std::size_t i = 0; i < dealt; ++i) {
+            const std::size_t j =
+                i + randomBelow(simulationRandom, static_cast<std::uint32_t>(unseen.size() - i));
+            std::swap(unseen[i], unseen[j]);
+        }
+        SimHand opponent;
+        for (std::size_t i = 0; i < known; ++i) opponent.add(view.opponentKnownCards[i]);
+        for (std::size_t i = 0; i < hidden; ++i) opponent.add(unseen[i]);
+        SimHand own;
+        for (const HandCard& card : view.hand) own.add(card);
+
+        for (std::size_t k = 0; k < searched; ++k) {
+            Simulation sim{root,
+                           view.counts,
+                           {own, opponent},
+                           {view.chip, view.opponentChip},
+                           std::span<const HandCard>(unseen).subspan(hidden, pileCards)};
+            sim.pileLeft = view.pileSize;
+            sim.play(0, plays[k].move);
+            int passes = 0;
+            for (int ply = 0; ply < budget.plies && !sim.over && passes < 2; ++ply) {
+                const int side = (ply + 1) % 2;
+                const std::optional<ComputerMove> reply =
+                    chooseBestPlay(sim.lines, sim.hands[side].view(), sim.chips[side], sim.counts,
+                                   weights, simulationRandom);
+                ++plies;
+                if (!reply) {
+                    ++passes;
+                    continue;
+                }
+                passes = 0;
+                sim.play(side, *reply);
+            }
+            long long value = 0;
+            if (sim.over) {
+                value = sim.winner == view.chip ? weights.win : sim.winner == 0 ? 0 : -weights.win;
+            }
+            value += sim.lines.potential(view.chip, sim.counts, weights);
+            totals[k] += value;
+        }
+    }
+    if (stats) stats->simulatedPlies = plies;
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < searched; ++k)
+        if (totals[k] > totals[best]) best = k;
+    return plays[best].move;
+}
+
+}  // namespace quintara::rules
