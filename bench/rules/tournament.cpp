@@ -56,8 +56,19 @@ int main(int argc, char** argv) {
     app.add_option("--candidates", budget.candidates, "Hard: plays searched")
         ->check(CLI::Range(1, 64));
     app.add_option("--plies", budget.plies, "Hard: plays simulated after each")
-        ->check(CLI::Range(0, 16));
+        ->check(CLI::Range(0, 200));
+    bool noReach = false;
+    app.add_flag("--no-reach", noReach, "Hard: count chips only, as Medium does");
+    HardJudgement leaf;
+    app.add_option("--leaf-windows", leaf.window, "Hard: worth of a window with 0..4 chips");
+    app.add_option("--leaf-sequence", leaf.sequence, "Hard: worth of a sequence");
+    app.add_option("--leaf-result", leaf.result, "Hard: worth of the match's result");
+    app.add_option("--reach", leaf.reach, "Hard: reach of a cell held, by jack, 2, 1, 0 copies");
+    app.add_option("--hard-own", leaf.plays.own, "Hard: its plays' worth of own windows");
+    app.add_option("--hard-threat", leaf.plays.threat, "Hard: its plays' worth of blocks");
+    app.add_option("--hard-jacks", leaf.plays.twoEyedJackCost, "Hard: cost of a two-eyed jack");
     CLI11_PARSE(app, argc, argv);
+    budget.reach = !noReach;
 
     const auto names = levelsByName();
     std::map<ComputerLevel, std::vector<double>> costs;  // microseconds per move
@@ -78,7 +89,7 @@ int main(int argc, char** argv) {
             const bool firstSeatIsA = i % 2 == 0;
             const std::array<ComputerLevel, 2> levels =
                 firstSeatIsA ? std::array{a->second, b->second} : std::array{b->second, a->second};
-            const SeatChooser level = levelChooser(levels, matchSeed, budget);
+            const SeatChooser level = levelChooser(levels, matchSeed, budget, leaf);
             const SeatChooser timed = [&](int seat, const TableView& view) {
                 const auto start = Clock::now();
                 auto move = level(seat, view);

@@ -117,8 +117,11 @@ void Player::playerName(const std::string& text) {
 }
 
 void Player::playerLevel(const std::string& text) {
+    const qe::Size size = getContentSize();
+    const float nameY = 0.12f * size.height;  // where the name stands without a level
     if (text.empty()) {
         if (levelLabel) levelLabel->setVisible(false);
+        nameLabel->setPositionY(nameY);
         return;
     }
     if (!levelLabel) {
@@ -126,14 +129,17 @@ void Player::playerLevel(const std::string& text) {
         levelLabel = KXResouceHelper::getSharedInstance()->nodeLabel(
             "", kSeatTextColour, "fonts/TheSans-Plain.ttf", 8, 0, 0);
         if (!levelLabel) return;
-        levelLabel->setAnchorPoint({0.5f, 1});
+        levelLabel->setAnchorPoint({0.5f, 0});
         addChild(levelLabel, 2);
     }
     levelLabel->setString(text);
     levelLabel->setVisible(true);
-    // Just under the name, centred like it.
-    const qe::Vec2 name = nameLabel->getPosition();
-    levelLabel->setPosition(name.x, name.y - 0.5f * nameLabel->getContentSize().height);
+    // The level takes the bottom of the name's place and the name moves up above it, so
+    // that nothing reaches lower than the name alone did (the board lies below the seat).
+    const float bottom = nameY - 0.5f * nameLabel->getContentSize().height;
+    const float levelHeight = levelLabel->getContentSize().height;
+    levelLabel->setPosition(nameLabel->getPositionX(), bottom);
+    nameLabel->setPositionY(nameY + levelHeight);
 }
 
 void Player::playerPos(float scale, const qe::Vec2& position) {

@@ -92,24 +92,84 @@ std::vector<HandCard> unseenCards(const TableView& view) {
     return unseen;
 }
 
+// Reach of the free cells from what the seat knows: a cell whose card it holds is its own
+// for the taking, a two-eyed jack in hand reaches any cell, and otherwise the copies of the
+// card not seen yet (the opponent's known cards counted for the opponent) decide.
+CellReach reachFromView(const TableView& view, const std::array<float, 5>& values) {
+    auto copiesIn = [](std::span<const HandCard> cards, CardName name) {
+        int n = 0;
+        for (const HandCard& card : cards) n += card.name == name;
+        return n;
+    };
+    auto twoEyed = [](std::span<const HandCard> cards) {
+        int n = 0;
+        for (const HandCard& card : cards) n += card.flags.isTwoEyeJack;
+        return n;
+    };
+    int copiesInDeck[4][14] = {};
+    int jacksInDeck = 0;
+    for (const HandCard& card : view.deckCards) {
+        jacksInDeck += card.flags.isTwoEyeJack;
+        const int suit = card.name.suit == 'c'   ? 0
+                         : card.name.suit == 'd' ? 1
+                         : card.name.suit == 'h' ? 2
+                                                 : 3;
+        if (card.name.number >= 0 && card.name.number < 14) ++copiesInDeck[suit][card.name.number];
+    }
+    const int ownJacks = twoEyed(view.hand);
+    const int otherJacks = twoEyed(view.opponentKnownCards);
+    const int unseenJacks =
+        std::max(0, jacksInDeck - ownJacks - otherJacks - twoEyed(view.playedCards));
+    CellReach reach;
+    reach.chip = view.chip;
+    for (int i = 0; i < kCellCount; ++i) {
+        const CardName name = view.board.atIndex(i).card;
+        const int suit = name.suit == 'c' ? 0 : name.suit == 'd' ? 1 : name.suit == 'h' ? 2 : 3;
+        const int inDeck =
+            name.number >= 0 && name.number < 14 ? copiesInDeck[suit][name.number] : 0;
+        const int own = copiesIn(view.hand, name);
+        const int other = copiesIn(view.opponentKnownCards, name);
+        const int unseen = std::max(0, inDeck - own - other - copiesIn(view.playedCards, name));
+        const float byUnseen = unseen >= 2 ? values[2] : unseen == 1 ? values[3] : 0.0f;
+        const float jackOnly = unseenJacks > 0 ? values[4] : values[4] / 3;
+        const auto c = static_cast<std::size_t>(i);
+        reach.own[c] = own > 0        ? values[0]
+                       : ownJacks > 0 ? values[1]
+                                      : std::max(byUnseen, jackOnly);
+        reach.other[c] = other > 0        ? values[0]
+                         : otherJacks > 0 ? values[1]
+                                          : std::max(byUnseen, jackOnly);
+    }
+    return reach;
+}
+
 }  // namespace
 
 std::optional<ComputerMove> chooseHardMove(const TableView& view, const RandomSource& random,
-                                           const SearchBudget& budget,
-                                           const EvaluatorWeights& weights, SearchStats* stats) {
+                                           const SearchBudget& budget, const HardJudgement& leaf,
+                                           SearchStats* stats) {
+    const EvaluatorWeights weights;  // the plays of both sides, as Medium makes them
+    EvaluatorWeights judged;
+    judged.own = leaf.window;
+    judged.sequence = leaf.sequence;
     LineBoard root(view.board);
+    const CellReach reach = reachFromView(view, leaf.reach);
+    if (budget.reach) root.setReach(&reach);
     std::vector<ScoredPlay> plays(std::max<std::size_t>(view.hand.size(), 1) * kCellCount);
-    plays.resize(scorePlays(root, view.hand, view.chip, view.counts, weights, plays));
+    plays.resize(scorePlays(root, view.hand, view.chip, view.counts, leaf.plays, plays));
     if (plays.empty()) return std::nullopt;
     std::stable_sort(plays.begin(), plays.end(),
                      [](const ScoredPlay& a, const ScoredPlay& b) { return a.score > b.score; });
     const std::size_t searched =
         std::min(plays.size(), static_cast<std::size_t>(std::max(budget.candidates, 1)));
-    if (searched == 1 || plays[0].score >= weights.win) return plays[0].move;
+    if (searched == 1 || plays[0].score >= leaf.plays.win) return plays[0].move;
 
     std::uint64_t seed = random();
     seed = (seed << 32) | random();
-    SplitMix generator(seed);
+    SplitMix dealing(seed);
+    const RandomSource dealRandom = [&dealing] { return dealing.next(); };
+    // Every play of one deal meets the same choices between equal plays.
+    SplitMix generator(0);
     const RandomSource simulationRandom = [&generator] { return generator.next(); };
 
     std::vector<HandCard> unseen = unseenCards(view);
@@ -128,7 +188,7 @@ std::optional<ComputerMove> chooseHardMove(const TableView& view, const RandomSo
         // Only the first `dealt` cards of the shuffle are used.
         for (std::size_t i = 0; i < dealt; ++i) {
             const std::size_t j =
-                i + randomBelow(simulationRandom, static_cast<std::uint32_t>(unseen.size() - i));
+                i + randomBelow(dealRandom, static_cast<std::uint32_t>(unseen.size() - i));
             std::swap(unseen[i], unseen[j]);
         }
         SimHand opponent;
@@ -137,13 +197,17 @@ std::optional<ComputerMove> chooseHardMove(const TableView& view, const RandomSo
         SimHand own;
         for (const HandCard& card : view.hand) own.add(card);
 
+        const std::uint64_t dealSeed =
+            (static_cast<std::uint64_t>(dealRandom()) << 32) | dealRandom();
         for (std::size_t k = 0; k < searched; ++k) {
+            generator = SplitMix(dealSeed);
             Simulation sim{root,
                            view.counts,
                            {own, opponent},
                            {view.chip, view.opponentChip},
                            std::span<const HandCard>(unseen).subspan(hidden, pileCards)};
             sim.pileLeft = view.pileSize;
+            sim.lines.setReach(nullptr);  // both sides play as Medium does
             sim.play(0, plays[k].move);
             int passes = 0;
             for (int ply = 0; ply < budget.plies && !sim.over && passes < 2; ++ply) {
@@ -161,9 +225,10 @@ std::optional<ComputerMove> chooseHardMove(const TableView& view, const RandomSo
             }
             long long value = 0;
             if (sim.over) {
-                value = sim.winner == view.chip ? weights.win : sim.winner == 0 ? 0 : -weights.win;
+                value = sim.winner == view.chip ? leaf.result : sim.winner == 0 ? 0 : -leaf.result;
             }
-            value += sim.lines.potential(view.chip, sim.counts, weights);
+            if (budget.reach) sim.lines.setReach(&reach);
+            value += sim.lines.potential(view.chip, sim.counts, judged);
             totals[k] += value;
         }
     }

@@ -77,16 +77,16 @@ LevelMatchResult playLevelMatch(std::uint32_t dealSeed, const SeatChooser& choos
 }
 
 SeatChooser levelChooser(std::array<ComputerLevel, 2> levels, std::uint32_t seed,
-                         const SearchBudget& budget) {
+                         const SearchBudget& budget, const HardJudgement& leaf) {
     auto generators = std::make_shared<std::array<std::mt19937, 2>>(
         std::array<std::mt19937, 2>{std::mt19937(seed * 2 + 1), std::mt19937(seed * 2 + 2)});
-    return [levels, generators, budget](int seat, const TableView& view) {
+    return [levels, generators, budget, leaf](int seat, const TableView& view) {
         std::mt19937& generator = (*generators)[static_cast<std::size_t>(seat)];
         const RandomSource random = [&generator] {
             return static_cast<std::uint32_t>(generator());
         };
         const ComputerLevel level = levels[static_cast<std::size_t>(seat)];
-        if (level == ComputerLevel::Hard) return chooseHardMove(view, random, budget);
+        if (level == ComputerLevel::Hard) return chooseHardMove(view, random, budget, leaf);
         return chooseLevelMove(level, view, random);
     };
 }
