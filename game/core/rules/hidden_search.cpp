@@ -174,10 +174,9 @@ std::optional<ComputerMove> chooseHardMove(const TableView& view, const RandomSo
 
     std::vector<HandCard> unseen = unseenCards(view);
     const std::size_t known = std::min(view.opponentKnownCards.size(), kMaxHand);
+    const auto opponentHand = static_cast<std::size_t>(std::max(view.opponentHandSize, 0));
     const std::size_t hidden =
-        std::min(unseen.size(),
-                 static_cast<std::size_t>(std::max(view.opponentHandSize, 0)) -
-                     std::min(static_cast<std::size_t>(std::max(view.opponentHandSize, 0)), known));
+        std::min(unseen.size(), opponentHand - std::min(opponentHand, known));
     const std::size_t pileCards =
         std::min(unseen.size() - hidden, static_cast<std::size_t>(std::max(view.pileSize, 0)) + 1);
     const std::size_t dealt = hidden + pileCards;
