@@ -234,6 +234,7 @@ class KXGameplay : public qe::Layer, public TGestureHandler {
     quintara::rules::RandomSource random() const;
 
     std::vector<qe::RefPtr<Card>> pileCards_;  // every pile card, by cardId - 201
+    std::vector<int> shownFaceUp_;             // cardIds that lay face up as the next card
     qe::EventListener* touchListener_ = nullptr;
     qe::EventListener* gestureListener_ = nullptr;
     qe::RefPtr<TSimpleGestureRecognizer> recognizer_;

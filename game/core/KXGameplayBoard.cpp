@@ -228,6 +228,7 @@ void KXGameplay::showNextCard(bool visible) {
     nextCardSprite->setScale(kCardScale);
     nextCardSprite->setVisible(visible);
     boardLayer->addChild(nextCardSprite, 4);
+    if (visible) shownFaceUp_.push_back(nextCard->cardId);
 }
 
 void KXGameplay::putChip(int x, int y, int chip) {

@@ -244,7 +244,9 @@ void KXGameplay::annouceWinner(int chip) {
     }
     if (chip == rules::kLocalChipOffline) {
         backend->updateWinLose(true);
-        dropDownNotification(localised("You Win"), true);
+        const bool atHard =
+            !shared->isAutoPilot && shared->computerLevel == quintara::rules::ComputerLevel::Hard;
+        dropDownNotification(localised(atHard ? "You Win at Hard" : "You Win"), true);
         winningAnimation(chip, kOfflineWinMode);
         backend->updateCoins(20);
         backend->updateXp(1);

@@ -1,4 +1,7 @@
 // The turn cycle, the move timer, the computer opponent and the paid hint and cheat.
+#include <algorithm>
+
+#include "core/rules/computer_levels.h"
 #include "core/rules/computer_player.h"
 #include "core/rules/dealing.h"
 #include "core/rules/hint.h"
@@ -59,6 +62,11 @@ void KXGameplay::offlineSetting() {
     computerSeat->playerImage(shared->isAutoPilot ? "sir.png"
                                                   : "playEnviornment/computerDummy.png");
     computerSeat->playerName(shared->opponentName);
+    // The auto-pilot's opponent stands for a player: it shows no level.
+    computerSeat->playerLevel(
+        shared->isAutoPilot
+            ? std::string()
+            : localised(std::string(rules::computerLevelName(shared->computerLevel))));
     computerSeat->chipNum(rules::kComputerChip);
     computerSeat->playerId(2);
     computerSeat->setVisible(true);
@@ -178,8 +186,35 @@ void KXGameplay::countDown(float) {
 void KXGameplay::compTurn(std::vector<Card*> hand) {
     if (gameOver || turnFlags.empty() || turnFlags[0]) return;
     turnFlags[0] = true;
+    // What the computer's seat sees: its hand, the board, the cards played, the player's
+    // draws that lay face up, and counts.
+    const std::vector<rules::HandCard> ownHand = handCardsOf(hand);
+    std::vector<rules::HandCard> deckCards, played, knownOfPlayer;
+    for (const qe::RefPtr<Card>& card : pileCards_) {
+        const rules::HandCard entry = card->handCard();
+        deckCards.push_back(entry);
+        const bool inPile =
+            std::any_of(fullCardDeck.cards().begin(), fullCardDeck.cards().end(),
+                        [&](const rules::HandCard& c) { return c.cardId == entry.cardId; });
+        const bool held = inHand(playerHand, card.get()) || inHand(computerHand, card.get()) ||
+                          card.get() == nextCard;
+        if (!inPile && !held) played.push_back(entry);
+        if (inHand(playerHand, card.get()) &&
+            std::find(shownFaceUp_.begin(), shownFaceUp_.end(), entry.cardId) != shownFaceUp_.end())
+            knownOfPlayer.push_back(entry);
+    }
+    const rules::TableView view{boardState,
+                                ownHand,
+                                rules::kComputerChip,
+                                rules::kLocalChipOffline,
+                                sequenceCount,
+                                deckCards,
+                                played,
+                                knownOfPlayer,
+                                static_cast<int>(playerHand.size()),
+                                static_cast<int>(fullCardDeck.size())};
     const std::optional<rules::ComputerMove> move =
-        rules::chooseComputerMove(boardState, handCardsOf(hand), rules::kComputerChip, random());
+        rules::chooseLevelMove(KXSharedData::getSharedInstance()->computerLevel, view, random());
     if (!move) {
         // No card fits: the turn stays the computer's until its time runs out.
         qe::log("Computer has no move");

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/rules/computer_levels.h"
 #include "engine/media/Texture.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
@@ -64,6 +65,9 @@ class KXSharedData : public qe::Node {
     std::string zoomType;
     std::string playerName;
     std::string opponentName;
+    // The level of the offline match's computer: the stored "COMPUTER_LEVEL" for a match
+    // against the computer, Medium for the auto-pilot match.
+    quintara::rules::ComputerLevel computerLevel = quintara::rules::ComputerLevel::Easy;
     std::vector<int> masterCardIndices;
     std::string matchRoomId;
     int matchRoomIndex = 0;

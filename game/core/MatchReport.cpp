@@ -48,6 +48,13 @@ bool startOfflineMatch(const rapidjson::Value& cmd, qe::JsonWriter& w, std::stri
         }
         autoPilot = it->value.GetBool();
     }
+    std::string level = "EASY";
+    if (cmd.HasMember("computerLevel") &&
+        (!qe::jsonString(cmd, "computerLevel", level) ||
+         (level != "EASY" && level != "MEDIUM" && level != "HARD"))) {
+        error = "\"computerLevel\" must be \"EASY\", \"MEDIUM\" or \"HARD\"";
+        return false;
+    }
     if (std::string problem = KXGameplay::cardContentProblem(); !problem.empty()) {
         error = "the match cannot be built: " + problem;
         return false;
@@ -59,6 +66,9 @@ bool startOfflineMatch(const rapidjson::Value& cmd, qe::JsonWriter& w, std::stri
     shared->playerName = "You";
     shared->opponentName = opponent;
     shared->isAutoPilot = autoPilot;
+    shared->computerLevel = autoPilot && !cmd.HasMember("computerLevel")
+                                ? quintara::rules::ComputerLevel::Medium
+                                : quintara::rules::computerLevelFromKey(level);
     shared->isRoomMatch = false;
     shared->numberOfPlayers = 2;
     if (!zoomType.empty()) shared->zoomType = zoomType;
@@ -111,6 +121,12 @@ bool writeMatchReport(qe::JsonWriter& w, std::string& error) {
     w.EndArray();
     w.Key("computerHandSize");
     w.Uint(static_cast<unsigned>(match->computerHand.size()));
+    {
+        const std::string_view level =
+            quintara::rules::computerLevelKey(KXSharedData::getSharedInstance()->computerLevel);
+        w.Key("computerLevel");
+        w.String(level.data(), static_cast<rapidjson::SizeType>(level.size()));
+    }
     w.Key("deckSize");
     w.Uint(static_cast<unsigned>(match->fullCardDeck.size()));
     if (match->nextCard) {

@@ -10,7 +10,8 @@
 bool writeMatchReport(qe::JsonWriter& out, std::string& error);
 
 // Registers "debug.startOfflineMatch": {"seed": N?, "opponentName": text?, "autoPilot": bool?,
-// "zoomType": text?}. Sets the shared state as the main menu does for a match against the
-// computer (seeding the random source first when "seed" is given), puts a new gameplay scene on
-// show at once and replies {"scene": "KXGameplay"}.
+// "zoomType": text?, "computerLevel": "EASY" | "MEDIUM" | "HARD"?}. The level defaults to Easy,
+// or Medium for an auto-pilot match. Sets the shared state as the main menu does for a match
+// against the computer (seeding the random source first when "seed" is given), puts a new gameplay
+// scene on show at once and replies {"scene": "KXGameplay"}.
 void registerMatchAutomation(qe::AutomationDriver& driver);

@@ -8,6 +8,7 @@
 #include "engine/scene/Label.h"
 #include "engine/widgets/ClippingNode.h"
 #include "engine/widgets/DrawNode.h"
+#include "game/screens/KXResouceHelper.h"
 
 namespace {
 constexpr qe::Color3B kSeatTextColour{255, 192, 40};
@@ -113,6 +114,32 @@ void Player::playerImageOfRoom(qe::Sprite* sprite) {
 void Player::playerName(const std::string& text) {
     name = text;
     nameLabel->setString(text);
+}
+
+void Player::playerLevel(const std::string& text) {
+    const qe::Size size = getContentSize();
+    const float nameY = 0.12f * size.height;  // where the name stands without a level
+    if (text.empty()) {
+        if (levelLabel) levelLabel->setVisible(false);
+        nameLabel->setPositionY(nameY);
+        return;
+    }
+    if (!levelLabel) {
+        // The factory's label, so that Arabic is drawn with the shaping system font.
+        levelLabel = KXResouceHelper::getSharedInstance()->nodeLabel(
+            "", kSeatTextColour, "fonts/TheSans-Plain.ttf", 8, 0, 0);
+        if (!levelLabel) return;
+        levelLabel->setAnchorPoint({0.5f, 0});
+        addChild(levelLabel, 2);
+    }
+    levelLabel->setString(text);
+    levelLabel->setVisible(true);
+    // The level takes the bottom of the name's place and the name moves up above it, so
+    // that nothing reaches lower than the name alone did (the board lies below the seat).
+    const float bottom = nameY - 0.5f * nameLabel->getContentSize().height;
+    const float levelHeight = levelLabel->getContentSize().height;
+    levelLabel->setPosition(nameLabel->getPositionX(), bottom);
+    nameLabel->setPositionY(nameY + levelHeight);
 }
 
 void Player::playerPos(float scale, const qe::Vec2& position) {

@@ -22,6 +22,8 @@ class Player : public qe::Sprite {
     // The circle filled with the texture of an already loaded sprite.
     void playerImageOfRoom(qe::Sprite* sprite);
     void playerName(const std::string& text);
+    // A smaller line under the name (the computer's level); empty hides it.
+    void playerLevel(const std::string& text);
     void playerPos(float scale, const qe::Vec2& position);
     void chipNum(int n) { chipNumber = n; }
     void playerId(int n) { playerId_ = n; }
@@ -40,6 +42,7 @@ class Player : public qe::Sprite {
     int chipNumber = 0;
     qe::Label* counterLabel = nullptr;
     qe::Label* nameLabel = nullptr;
+    qe::Label* levelLabel = nullptr;  // made on the first playerLevel with a text
     std::string name;
 
   private:

@@ -682,6 +682,8 @@ void KXMainMenu::playAgainstComp(qe::Ref*) {
     shared->gameMode = "offline";
     shared->playerName = "You";
     shared->opponentName = "Computer";
+    shared->computerLevel = quintara::rules::computerLevelFromKey(
+        qe::KeyValueStore::getInstance().getStringForKey("COMPUTER_LEVEL", "EASY"));
     shared->offlineMatchesStarted += 1;
     replaceWithMatch();
 }
@@ -749,6 +751,7 @@ void KXMainMenu::startAutoPoilet(float) {
     shared->gameMode = "offline";
     shared->playerName = "You";
     shared->isAutoPilot = true;
+    shared->computerLevel = quintara::rules::ComputerLevel::Medium;
     auto it = shared->cardDictionary.find("DummyPalyers");
     const qe::ValueVector empty;
     const qe::ValueVector& names =

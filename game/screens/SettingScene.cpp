@@ -24,10 +24,11 @@ constexpr const char* kMusicFile = "sounds/bgMusic.mp3";
 constexpr float kRowLabelSize = 12;
 
 // Board rows, in fractions of the board's height, and the two button rows.
-constexpr float kEffectsRow = 0.84f;
-constexpr float kMusicRow = 0.70f;
-constexpr float kVolumeRow = 0.56f;
-constexpr float kLanguageRow = 0.42f;
+constexpr float kEffectsRow = 0.885f;
+constexpr float kMusicRow = 0.77f;
+constexpr float kVolumeRow = 0.655f;
+constexpr float kLanguageRow = 0.54f;
+constexpr float kLevelRow = 0.425f;
 constexpr float kUpperButtons = 0.27f;
 constexpr float kLowerButtons = 0.11f;
 // Where the row texts start and where the switches and the slider stand (English; mirrored
@@ -39,6 +40,14 @@ constexpr float kSliderX = 0.62f;
 constexpr float kSwitchXArabic = 0.66f;
 constexpr float kSliderXArabic = 0.64f;
 constexpr float kLabelXArabic = 0.05f;
+// The three levels stand this far apart about the switches' column, easiest first in the
+// reading direction; the chosen one is gold, the others dimmed.
+constexpr float kLevelSpacing = 0.19f;
+constexpr float kLevelTextSize = 12;
+constexpr qe::Color3B kUnchosen{150, 130, 100};
+constexpr quintara::rules::ComputerLevel kLevels[] = {quintara::rules::ComputerLevel::Easy,
+                                                      quintara::rules::ComputerLevel::Medium,
+                                                      quintara::rules::ComputerLevel::Hard};
 
 }  // namespace
 
@@ -182,6 +191,7 @@ void SettingScene::buildBoard() {
     musicLabel = rowLabel("Background Music ", kRowLabelSize, kMusicRow);
     volumeLabel = rowLabel("Volume ", kRowLabelSize, kVolumeRow);
     englishLabel = rowLabel("English", 13, kLanguageRow);
+    levelLabel = rowLabel("Computer Level ", kRowLabelSize, kLevelRow);
 
     // The four buttons, two by two.
     qe::Menu* buttons = qe::Menu::create();
@@ -259,6 +269,47 @@ void SettingScene::buildBoard() {
         }
     }
     sideLabels_.clear();
+
+    // The computer's level: three texts, the stored one marked.
+    qe::Menu* levels = qe::Menu::create();
+    levels->setPosition(0, 0);
+    const float column = rtl ? kSwitchXArabic : kSwitchX;
+    const quintara::rules::ComputerLevel stored =
+        quintara::rules::computerLevelFromKey(store.getStringForKey("COMPUTER_LEVEL", "EASY"));
+    for (std::size_t k = 0; k < std::size(kLevels); ++k) {
+        const std::string name(quintara::rules::computerLevelName(kLevels[k]));
+        qe::Label* text = ui->nodeLabel(localized(name), kGold, kBold, kLevelTextSize, 0, 0);
+        if (!text) continue;
+        qe::MenuItemLabel* item =
+            qe::MenuItemLabel::create(text, [this](qe::Ref* sender) { levelChosen(sender); });
+        item->setTag(kFirstLevelTag + static_cast<int>(k));
+        item->setPosition(x(column + (static_cast<float>(k) - 1) * kLevelSpacing), kLevelRow * h);
+        levels->addChild(item);
+        levelItems[k] = item;
+    }
+    board->addChild(levels, 2);
+    markLevel(stored);
+}
+
+void SettingScene::markLevel(quintara::rules::ComputerLevel level) {
+    for (std::size_t k = 0; k < std::size(kLevels); ++k) {
+        if (!levelItems[k]) continue;
+        if (qe::Node* text = levelItems[k]->getLabel())
+            text->setColor(kLevels[k] == level ? kGold : kUnchosen);
+    }
+}
+
+void SettingScene::levelChosen(qe::Ref* sender) {
+    auto* item = dynamic_cast<qe::MenuItem*>(sender);
+    if (!item) return;
+    const int k = item->getTag() - kFirstLevelTag;
+    if (k < 0 || k >= static_cast<int>(std::size(kLevels))) return;
+    click();
+    const quintara::rules::ComputerLevel level = kLevels[k];
+    qe::KeyValueStore& store = qe::KeyValueStore::getInstance();
+    store.setStringForKey("COMPUTER_LEVEL", std::string(quintara::rules::computerLevelKey(level)));
+    store.flush();
+    markLevel(level);
 }
 
 // ---- handlers -------------------------------------------------------------------------------

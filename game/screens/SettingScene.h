@@ -1,10 +1,13 @@
 #pragma once
 // The settings layer: sound effects, background music, the common volume, the interface
-// language, and the way to the game rules, the about screen, the referrer code and sharing.
-// Every change is stored at once. The main menu adds it at z 100, the match at z 10002; its
-// back button (z 11) stays above the sub-screens (z 10) and closes them together with it.
+// language, the computer's level, and the way to the game rules, the about screen, the referrer
+// code and sharing. Every change is stored at once. The main menu adds it at z 100, the match at z
+// 10002; its back button (z 11) stays above the sub-screens (z 10) and closes them together with
+// it.
+#include <array>
 #include <vector>
 
+#include "core/rules/computer_levels.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
@@ -32,6 +35,9 @@ class SettingScene : public qe::Layer {
     void referrerBtnClicked(qe::Ref* sender);
     void feedbackBtnClicked(qe::Ref* sender);
     void shareBtnClicked(qe::Ref* sender);
+    // One of the three level texts: stores its level under "COMPUTER_LEVEL" ("EASY",
+    // "MEDIUM", "HARD") at once. The match on show keeps the level it started with.
+    void levelChosen(qe::Ref* sender);
     void doNothing(qe::Ref*) {}
 
     // The title back to "Settings", 0.8 of its width left of the icon (the about screen's close).
@@ -40,6 +46,7 @@ class SettingScene : public qe::Layer {
     static constexpr int kEffectsSwitchTag = 33;
     static constexpr int kMusicSwitchTag = 34;
     static constexpr int kLanguageSwitchTag = 36;
+    static constexpr int kFirstLevelTag = 40;  // Easy 40, Medium 41, Hard 42
     static constexpr int kSubScreenZ = 10;
     static constexpr int kBackMenuZ = 11;
 
@@ -50,6 +57,8 @@ class SettingScene : public qe::Layer {
     qe::Label* musicLabel = nullptr;
     qe::Label* volumeLabel = nullptr;
     qe::Label* englishLabel = nullptr;
+    qe::Label* levelLabel = nullptr;
+    std::array<qe::MenuItemLabel*, 3> levelItems{};  // Easy, Medium, Hard
     qe::ControlSlider* soundSettings = nullptr;
     qe::ControlSwitch* effectsSwitch = nullptr;
     qe::ControlSwitch* musicSwitch = nullptr;
@@ -61,6 +70,7 @@ class SettingScene : public qe::Layer {
     qe::MenuItem* referrerButton = nullptr;
 
   private:
+    void markLevel(quintara::rules::ComputerLevel level);
     void buildBoard();
     qe::ControlSwitch* makeSwitch(int tag, bool on, const char* offText, const char* onText,
                                   float textSize);

@@ -119,6 +119,29 @@ TEST_F(SequenceTest, ThePlayersThirdSequenceWinsTheMatch) {
     EXPECT_TRUE(javaCalls("updateWinLose").empty());  // reported once
 }
 
+TEST_F(SequenceTest, AWinAtHardSaysSoAndEarnsTheSameRewards) {
+    struct Case {
+        const char* fields;
+        const char* notice;
+    };
+    for (const Case c : {Case{R"(,"computerLevel":"HARD")", "You Win at Hard"},
+                         Case{R"(,"computerLevel":"MEDIUM")", "You Win"},
+                         Case{R"(,"computerLevel":"HARD","autoPilot":true)", "You Win"}}) {
+        startMatch(34, c.fields);
+        game()->sequenceCount.byChip[1] = 2;
+        for (int x = 1; x <= 3; ++x) game()->putChip(x, 0, 1);
+        playOnto(4, 0);
+        recorded = javaCalls();
+        EXPECT_EQ(
+            notices(),
+            std::vector<std::string>{LanguageManager::getInstance()->getStringForKey(c.notice)})
+            << c.fields;
+        EXPECT_EQ(argsOf("updateWinLose"), std::vector<std::string>{"[true]"});
+        EXPECT_EQ(argsOf("updateCoins"), std::vector<std::string>{"[20]"});
+        EXPECT_EQ(argsOf("updateXp"), std::vector<std::string>{"[1]"});
+    }
+}
+
 TEST_F(SequenceTest, TheComputersThirdSequenceEndsTheMatchInItsName) {
     startMatch(35, R"(,"opponentName":"Robo")");
     game()->sequenceCount.byChip[2] = 2;

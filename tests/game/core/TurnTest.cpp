@@ -221,6 +221,26 @@ TEST_F(ComputerChoiceTest, AOneEyedJackTakesThePlayersFirstLooseChip) {
     EXPECT_STREQ(match()["currentTurn"].GetString(), "P1");
 }
 
+// The scene's computer plays its level: Medium and Hard block the player's four, and answer
+// 3.5 seconds after the play like Easy.
+TEST_F(ComputerChoiceTest, MediumAndHardBlockThePlayersFourAtTheirTime) {
+    for (const char* level : {"MEDIUM", "HARD"}) {
+        startMatch(47, std::string(R"(,"computerLevel":")") + level + "\"");
+        EXPECT_STREQ(match()["computerLevel"].GetString(), level);
+        // Green's chips (6, 9) .. (8, 9) with the corner: only (5, 9) completes them.
+        for (int x = 6; x <= 8; ++x) game()->putChip(x, 9, 1);
+        const std::string block = rules::formatCardName(game()->boardState.at(5, 9).card);
+        const std::string far = rules::formatCardName(game()->boardState.at(2, 2).card);
+        setHand(game()->computerHand, {far, block});
+        playAnyPlainCard();
+        advance(3.4);
+        EXPECT_FALSE(game()->boardState.at(5, 9).hasChip()) << level;
+        advance(0.2);
+        EXPECT_EQ(game()->boardState.at(5, 9).chipOwner, 2) << level;
+        EXPECT_STREQ(match()["currentTurn"].GetString(), "P1");
+    }
+}
+
 TEST(SeatTableTest, FourAndSixPlayersPlayInTeams) {
     KXSharedData* shared = KXSharedData::getSharedInstance();
     struct Case {

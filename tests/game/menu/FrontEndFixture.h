@@ -140,6 +140,7 @@ class FrontEndTest : public ::testing::Test {
         store().setIntegerForKey("Win", 0);
         store().setIntegerForKey("Lose", 0);
         store().setStringForKey("MODE_SELECTED", "ZOOM_PINCH");
+        store().deleteValueForKey("COMPUTER_LEVEL");
         store().flush();
         LanguageManager::getInstance()->updateLanguage();
         shared()->allInvitersData.clear();

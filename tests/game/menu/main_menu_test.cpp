@@ -11,6 +11,7 @@
 
 #if __has_include("game/core/KXGameplay.h")
 #define MENU_TEST_HAS_GAMEPLAY 1
+#include "game/core/KXGameplay.h"
 #endif
 
 using namespace frontend_testing;
@@ -262,6 +263,55 @@ TEST_F(MainMenuTest, AMatchThatCannotBeBuiltStaysOnTheMenuAndSaysWhy) {
     shared()->cardDictionary = saved;
 }
 #endif
+
+TEST_F(MainMenuTest, TheMatchAgainstTheComputerPlaysTheStoredLevel) {
+    struct Case {
+        const char* stored;  // nullptr: the key is missing
+        quintara::rules::ComputerLevel level;
+        const char* shownUnderTheName;
+    };
+    for (const Case c : {Case{"HARD", quintara::rules::ComputerLevel::Hard, "Hard"},
+                         Case{"MEDIUM", quintara::rules::ComputerLevel::Medium, "Medium"},
+                         Case{"hard", quintara::rules::ComputerLevel::Easy, "Easy"},
+                         Case{nullptr, quintara::rules::ComputerLevel::Easy, "Easy"}}) {
+        if (c.stored)
+            store().setStringForKey("COMPUTER_LEVEL", c.stored);
+        else
+            store().deleteValueForKey("COMPUTER_LEVEL");
+        freshMenu();
+        ASSERT_TRUE(tapPicture(kPlayBox));
+        advance(0.5);
+        ASSERT_TRUE(tapPicture(kPlayComputer));
+        EXPECT_EQ(shared()->computerLevel, c.level) << (c.stored ? c.stored : "missing");
+#ifdef MENU_TEST_HAS_GAMEPLAY
+        advance(0.6);
+        ASSERT_NE(KXGameplay::getInstance(), nullptr);
+        const Player* seat = KXGameplay::getInstance()->computerSeat;
+        ASSERT_NE(seat->levelLabel, nullptr);
+        EXPECT_TRUE(seat->levelLabel->isVisible());
+        EXPECT_EQ(seat->levelLabel->getString(),
+                  LanguageManager::getInstance()->getStringForKey(c.shownUnderTheName));
+        // Just under the name.
+        EXPECT_LT(seat->levelLabel->getBoundingBox().getMaxY(),
+                  seat->nameLabel->getBoundingBox().getMinY() + 0.5f);
+#endif
+    }
+}
+
+TEST_F(MainMenuTest, TheAutoPilotMatchPlaysAtMediumAndShowsNoLevel) {
+    store().setStringForKey("COMPUTER_LEVEL", "HARD");
+    freshMenu();
+    javaCallback("Java_com_vessik_ParseX_notifAutoPilot", "[]");
+    advance(1.0 / 60);
+    EXPECT_TRUE(shared()->isAutoPilot);
+    EXPECT_EQ(shared()->computerLevel, quintara::rules::ComputerLevel::Medium);
+#ifdef MENU_TEST_HAS_GAMEPLAY
+    advance(0.6);
+    ASSERT_NE(KXGameplay::getInstance(), nullptr);
+    const Player* seat = KXGameplay::getInstance()->computerSeat;
+    EXPECT_TRUE(seat->levelLabel == nullptr || !seat->levelLabel->isVisible());
+#endif
+}
 
 TEST_F(MainMenuTest, DistributeCardsRemovesTheSearchOverlayOnTheNextFrame) {
     KXMainMenu* menu = freshMenu();

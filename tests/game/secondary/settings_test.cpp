@@ -1,6 +1,7 @@
 // The settings screen: the volume slider, the three switches, the language change back to the
 // main menu (from the menu and from a match) and the four buttons with their sub-screens.
 #include "SecondaryFixture.h"
+#include "engine/storage/FileUtils.h"
 #include "engine/widgets/ControlSlider.h"
 #include "engine/widgets/ControlSwitch.h"
 #include "game/core/KXGameplay.h"
@@ -186,6 +187,47 @@ TEST_F(SettingsTest, AboutChangesTheTitleAndItsCloseRestoresIt) {
         EXPECT_NEAR(s->titleLabel->getPositionX(),
                     iconX - 0.8f * s->titleLabel->getContentSize().width, 1e-3);
         EXPECT_EQ(effectFiles(sounds()), std::vector<std::string>{"sounds/button2.mp3"});
+    }
+}
+
+TEST_F(SettingsTest, TheLevelRowMarksTheStoredLevelAndStoresATappedOneAtOnce) {
+    constexpr qe::Color3B kGold{255, 192, 40};
+    struct Case {
+        bool arabic;
+        const char* stored;
+        std::size_t marked;  // Easy 0, Medium 1, Hard 2
+    };
+    for (const Case c : {Case{false, "MEDIUM", 1}, Case{true, "HARD", 2}, Case{false, "Hard", 0}}) {
+        reset(c.arabic);
+        store().setStringForKey("COMPUTER_LEVEL", c.stored);
+        const quintara::rules::ComputerLevel before = shared()->computerLevel;
+        SettingScene* s = openSettings();
+        for (std::size_t k = 0; k < 3; ++k) {
+            ASSERT_NE(s->levelItems[k], nullptr);
+            EXPECT_EQ(s->levelItems[k]->getLabel()->getColor() == kGold, k == c.marked)
+                << c.stored << " " << k;
+        }
+        auto* easyText = dynamic_cast<qe::Label*>(s->levelItems[0]->getLabel());
+        ASSERT_NE(easyText, nullptr);
+        EXPECT_EQ(easyText->getString(), text("Easy"));
+        // Easiest first in the reading direction, all on the far side from the row's text.
+        const float easy = worldBox(s->levelItems[0]).getMidX();
+        const float hard = worldBox(s->levelItems[2]).getMidX();
+        const float label = worldBox(s->levelLabel).getMidX();
+        EXPECT_EQ(easy < hard, !c.arabic) << languageName(c.arabic);
+        EXPECT_EQ(label < std::min(easy, hard), !c.arabic) << languageName(c.arabic);
+
+        ASSERT_TRUE(tapNode(s->levelItems[0]));
+        EXPECT_EQ(store().getStringForKey("COMPUTER_LEVEL"), "EASY");
+        ASSERT_TRUE(tapNode(s->levelItems[2]));
+        EXPECT_EQ(store().getStringForKey("COMPUTER_LEVEL"), "HARD");
+        EXPECT_EQ(s->levelItems[2]->getLabel()->getColor(), kGold);
+        EXPECT_NE(s->levelItems[0]->getLabel()->getColor(), kGold);
+        // Flushed at once; a match on show keeps the level it started with.
+        const std::string saved = qe::FileUtils::getInstance().getStringFromFile(
+            qe::FileUtils::getInstance().getWritablePath() + "keyvalue.xml");
+        EXPECT_NE(saved.find("HARD"), std::string::npos);
+        EXPECT_EQ(shared()->computerLevel, before);
     }
 }
 

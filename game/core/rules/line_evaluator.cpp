@@ -1,0 +1,271 @@
+#include "core/rules/line_evaluator.h"
+
+#include <algorithm>
+#include <bitset>
+
+#include "core/rules/line_walk.h"
+#include "core/rules/play_rules.h"
+
+namespace quintara::rules {
+namespace {
+
+struct WindowTable {
+    std::array<std::array<std::uint8_t, kSequenceLength>, kWindowCount> cells{};
+    std::array<std::array<std::uint8_t, kMaxWindowsPerCell>, kCellCount> ofCell{};
+    std::array<std::uint8_t, kCellCount> countOfCell{};
+};
+
+constexpr WindowTable buildWindowTable() {
+    WindowTable table;
+    constexpr Coord steps[4] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
+    int w = 0;
+    for (Coord step : steps) {
+        for (int x = 0; x < kBoardSide; ++x) {
+            for (int y = 0; y < kBoardSide; ++y) {
+                const int endX = x + (kSequenceLength - 1) * step.x;
+                const int endY = y + (kSequenceLength - 1) * step.y;
+                if (!onBoard(endX, endY)) continue;
+                for (int i = 0; i < kSequenceLength; ++i) {
+                    const int cell = cellIndex(x + i * step.x, y + i * step.y);
+                    table.cells[static_cast<std::size_t>(w)][static_cast<std::size_t>(i)] =
+                        static_cast<std::uint8_t>(cell);
+                    auto& count = table.countOfCell[static_cast<std::size_t>(cell)];
+                    table.ofCell[static_cast<std::size_t>(cell)][count++] =
+                        static_cast<std::uint8_t>(w);
+                }
+                ++w;
+            }
+        }
+    }
+    return table;
+}
+
+constexpr WindowTable kWindows = buildWindowTable();
+static_assert(kWindows.countOfCell[cellIndex(4, 4)] == kMaxWindowsPerCell);
+
+std::span<const std::uint8_t> windowsOf(int cell) {
+    const auto c = static_cast<std::size_t>(cell);
+    return {kWindows.ofCell[c].data(), kWindows.countOfCell[c]};
+}
+
+int at(const std::array<int, 5>& table, int n) {
+    return table[static_cast<std::size_t>(std::clamp(n, 0, 4))];
+}
+
+}  // namespace
+
+LineBoard::LineBoard(const BoardState& board) : board_(board) {
+    for (int w = 0; w < kWindowCount; ++w) {
+        Window& window = windows_[static_cast<std::size_t>(w)];
+        for (std::uint8_t index : kWindows.cells[static_cast<std::size_t>(w)]) {
+            const Coord c = coordOfIndex(index);
+            const Cell& cell = board_.atIndex(index);
+            if (cell.inSequence) ++window.inSequence;
+            if (isCornerPosition(c.x, c.y)) {
+                window.corner = 1;
+            } else if (isChipNumber(cell.chipOwner)) {
+                ++window.chips[cell.chipOwner];
+                ++window.total;
+            }
+        }
+    }
+}
+
+bool LineBoard::apply(PlayAction action, Coord cell, int chip, SequenceCounts& counts,
+                      int* winner) {
+    const int index = cellIndex(cell.x, cell.y);
+    if (action == PlayAction::RemoveChip) {
+        const int owner = onBoard(cell.x, cell.y) ? board_.at(cell.x, cell.y).chipOwner : 0;
+        if (!isChipNumber(owner) || !board_.removeChip(cell.x, cell.y)) return false;
+        for (std::uint8_t w : windowsOf(index)) {
+            --windows_[w].chips[owner];
+            --windows_[w].total;
+        }
+        return true;
+    }
+    if (!applyPlay(board_, action, cell.x, cell.y, chip)) return false;
+    for (std::uint8_t w : windowsOf(index)) {
+        ++windows_[w].chips[chip];
+        ++windows_[w].total;
+    }
+    std::bitset<kCellCount> before;
+    for (int i = 0; i < kCellCount; ++i)
+        before[static_cast<std::size_t>(i)] = board_.atIndex(i).inSequence;
+    const SequenceCheck check = checkSequencesAt(board_, cell.x, cell.y, chip, counts);
+    for (const FoundSequence& found : check.sequences()) {
+        for (std::uint8_t id : found.cells.view()) {
+            const auto i = static_cast<std::size_t>(id - 1);
+            if (before[i]) continue;
+            before[i] = true;
+            for (std::uint8_t w : windowsOf(id - 1)) ++windows_[w].inSequence;
+        }
+    }
+    if (winner) *winner = check.winner;
+    return true;
+}
+
+int LineBoard::completions(Coord cell, int chip) {
+    if (!board_.placeChip(cell.x, cell.y, chip)) return 0;
+    int found = 0;
+    for (Direction direction : kDirections)
+        found += walkLine(board_, cell.x, cell.y, direction, chip).isSequence();
+    board_.removeChip(cell.x, cell.y);
+    return found;
+}
+
+int LineBoard::otherSide(int chip) const {
+    return reach_ && reach_->chip != chip ? reach_->chip : 0;
+}
+
+float LineBoard::reachAt(int cell, int chip) const {
+    if (!reach_) return 1;
+    const auto c = static_cast<std::size_t>(cell);
+    return chip == reach_->chip ? reach_->own[c] : reach_->other[c];
+}
+
+float LineBoard::reachOf(int window, int chip, int skip) const {
+    float product = 1;
+    if (!reach_) return product;
+    for (std::uint8_t cell : kWindows.cells[static_cast<std::size_t>(window)]) {
+        if (cell == skip || board_.atIndex(cell).hasChip()) continue;
+        const Coord c = coordOfIndex(cell);
+        if (!isCornerPosition(c.x, c.y)) product *= reachAt(cell, chip);
+    }
+    return product;
+}
+
+int LineBoard::placeGain(Coord cell, int chip, const EvaluatorWeights& w) const {
+    const int index = cellIndex(cell.x, cell.y);
+    const int opponent = otherSide(chip);
+    float gain = 0;
+    for (std::uint8_t id : windowsOf(index)) {
+        const Window& window = windows_[id];
+        if (window.inSequence > 1) continue;
+        const int own = window.chips[chip];
+        const int others = window.total - own;
+        if (others == 0) {
+            const int mine = own + window.corner;
+            if (mine < 4) {
+                gain += static_cast<float>(at(w.own, mine + 1)) * reachOf(id, chip, index) -
+                        static_cast<float>(at(w.own, mine)) * reachOf(id, chip, -1);
+            }
+        } else if (own == 0) {
+            gain += static_cast<float>(at(w.threat, others + window.corner)) *
+                    reachOf(id, opponent, -1);
+        }
+    }
+    return static_cast<int>(gain);
+}
+
+int LineBoard::removeGain(Coord cell, int chip, const EvaluatorWeights& w) const {
+    const int index = cellIndex(cell.x, cell.y);
+    const int owner = board_.atIndex(index).chipOwner;
+    float gain = 0;
+    for (std::uint8_t id : windowsOf(index)) {
+        const Window& window = windows_[id];
+        if (window.inSequence > 1) continue;
+        const int own = window.chips[chip];
+        if (own == 0) {
+            const int theirs = window.total + window.corner;
+            const float rest = reachOf(id, owner, -1);
+            gain += static_cast<float>(at(w.threat, theirs)) * rest -
+                    static_cast<float>(at(w.threat, theirs - 1)) * rest * reachAt(index, owner);
+        } else if (window.total - own == 1) {
+            // The window opens again.
+            gain += static_cast<float>(at(w.own, own + window.corner)) * reachOf(id, chip, -1) *
+                    reachAt(index, chip);
+        }
+    }
+    return static_cast<int>(gain);
+}
+
+int LineBoard::potential(int chip, const SequenceCounts& counts, const EvaluatorWeights& w) const {
+    int opponentSequences = 0;
+    for (int other = kFirstChip; other <= kLastChip; ++other)
+        if (other != chip) opponentSequences = std::max(opponentSequences, counts[other]);
+    const int opponent = otherSide(chip);
+    float windowsWorth = 0;
+    for (int id = 0; id < kWindowCount; ++id) {
+        const Window& window = windows_[static_cast<std::size_t>(id)];
+        if (window.inSequence > 1) continue;
+        const int own = window.chips[chip];
+        const int others = window.total - own;
+        if (others == 0)
+            windowsWorth +=
+                static_cast<float>(at(w.own, own + window.corner)) * reachOf(id, chip, -1);
+        if (own == 0 && others > 0)
+            windowsWorth -=
+                static_cast<float>(at(w.own, others + window.corner)) * reachOf(id, opponent, -1);
+    }
+    return w.sequence * (counts[chip] - opponentSequences) + static_cast<int>(windowsWorth);
+}
+
+namespace {
+
+// Calls `visit(play)` for every play of the hand, scored.
+template <typename Visit>
+void visitPlays(LineBoard& lines, std::span<const HandCard> hand, int chip,
+                const SequenceCounts& counts, const EvaluatorWeights& w, Visit&& visit) {
+    for (std::size_t i = 0; i < hand.size(); ++i) {
+        const HandCard& card = hand[i];
+        bool seen = false;
+        for (std::size_t j = 0; j < i && !seen; ++j)
+            seen = hand[j].name == card.name && hand[j].flags == card.flags;
+        if (seen) continue;
+        const CellSet targets = legalTargets(lines.board(), card, chip);
+        if (targets.none()) continue;
+        for (int index = 0; index < kCellCount; ++index) {
+            if (!targets.test(static_cast<std::size_t>(index))) continue;
+            const Coord cell = coordOfIndex(index);
+            const PlayAction action = playActionFor(lines.board(), card, cell.x, cell.y, chip);
+            ScoredPlay play{{i, cell, action}, 0, 0};
+            if (action == PlayAction::RemoveChip) {
+                play.score = lines.removeGain(cell, chip, w);
+            } else {
+                play.score = lines.placeGain(cell, chip, w);
+                play.sequences = lines.completions(cell, chip);
+                play.score += play.sequences * w.sequence;
+                if (play.sequences > 0 && counts[chip] + play.sequences >= kSequencesToWin)
+                    play.score += w.win;
+            }
+            if (card.flags.isJack) {
+                play.score -=
+                    action == PlayAction::RemoveChip ? w.oneEyedJackCost : w.twoEyedJackCost;
+            }
+            visit(play);
+        }
+    }
+}
+
+}  // namespace
+
+std::size_t scorePlays(LineBoard& lines, std::span<const HandCard> hand, int chip,
+                       const SequenceCounts& counts, const EvaluatorWeights& w,
+                       std::span<ScoredPlay> out) {
+    std::size_t written = 0;
+    visitPlays(lines, hand, chip, counts, w, [&](const ScoredPlay& play) {
+        if (written < out.size()) out[written++] = play;
+    });
+    return written;
+}
+
+std::optional<ComputerMove> chooseBestPlay(LineBoard& lines, std::span<const HandCard> hand,
+                                           int chip, const SequenceCounts& counts,
+                                           const EvaluatorWeights& w, const RandomSource& random) {
+    std::optional<ComputerMove> best;
+    int bestScore = 0;
+    std::uint32_t ties = 0;
+    // Equal scores: each of the k tied so far replaces the choice with chance 1/k.
+    visitPlays(lines, hand, chip, counts, w, [&](const ScoredPlay& play) {
+        if (!best || play.score > bestScore) {
+            best = play.move;
+            bestScore = play.score;
+            ties = 1;
+        } else if (play.score == bestScore && randomBelow(random, ++ties) == 0) {
+            best = play.move;
+        }
+    });
+    return best;
+}
+
+}  // namespace quintara::rules

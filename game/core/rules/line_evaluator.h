@@ -1,0 +1,111 @@
+// The computer's judgement of a position and of single plays. The board is read as its 192
+// windows of five cells in a line (the only places a sequence can form); `LineBoard` keeps,
+// per window, the chips of each colour, the corner it holds and its cells already in a
+// sequence, and updates them with each play so that a play is scored from the twenty
+// windows through its cell. A window counts for a side while no chip of another colour
+// stands in it and at most one of its cells belongs to a sequence (the line walk reuses at
+// most one). Completions are confirmed by the line walk itself.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "core/rules/board_state.h"
+#include "core/rules/computer_player.h"
+#include "core/rules/hand_card.h"
+#include "core/rules/random_source.h"
+#include "core/rules/sequences.h"
+
+namespace quintara::rules {
+
+inline constexpr int kWindowCount = 192;
+inline constexpr int kMaxWindowsPerCell = 20;
+
+// The weights of the judgement; the defaults are the tuned ones.
+struct EvaluatorWeights {
+    // A window of a side with n of its chips (corners included), n = 0..4.
+    std::array<int, 5> own{0, 1, 6, 40, 320};
+    // The opponent's window with n chips: what taking it away from them is worth.
+    std::array<int, 5> threat{0, 1, 7, 45, 6000};
+    int sequence = 100000;      // each sequence completed
+    int win = 10000000;         // the winning sequence
+    int twoEyedJackCost = 150;  // a wild card spent is a threat the opponent need not fear later
+    int oneEyedJackCost = 200;
+};
+
+// A play the computer may make: the hand card and the cell, with what it does.
+struct ScoredPlay {
+    ComputerMove move;
+    int score = 0;
+    int sequences = 0;  // sequences the play completes
+};
+
+// How likely each side is to get a chip onto each free cell some day (0..1): from the cards
+// it holds and the copies of each card not yet seen. Without it every free cell counts as
+// reachable.
+struct CellReach {
+    int chip = 0;  // `own` is this chip's, `other` every other colour's
+    std::array<float, kCellCount> own{};
+    std::array<float, kCellCount> other{};
+};
+
+class LineBoard {
+  public:
+    explicit LineBoard(const BoardState& board);
+
+    // Weighs every window by the reach of its free cells; nullptr goes back to counting
+    // chips only. The reach must outlive its use.
+    void setReach(const CellReach* reach) { reach_ = reach; }
+
+    const BoardState& board() const { return board_; }
+
+    // Carries the play out as the match does: a placement runs the sequence check (counts
+    // and the winner are updated), a removal takes the chip off. False when nothing changed.
+    bool apply(PlayAction action, Coord cell, int chip, SequenceCounts& counts, int* winner);
+
+    // Sequences a chip of `chip` on the free cell would complete, by the line walk.
+    int completions(Coord cell, int chip);
+
+    // Score of a play for `chip` (see EvaluatorWeights), before the jack's cost.
+    int placeGain(Coord cell, int chip, const EvaluatorWeights& w) const;
+    int removeGain(Coord cell, int chip, const EvaluatorWeights& w) const;
+
+    // The position from `chip`'s side: its windows' worth minus the opponent's, the
+    // sequences of each side weighted by `sequence`.
+    int potential(int chip, const SequenceCounts& counts, const EvaluatorWeights& w) const;
+
+  private:
+    struct Window {
+        std::uint8_t chips[kLastChip + 1]{};  // by chip number; corners not included
+        std::uint8_t total = 0;               // chips of any colour
+        std::uint8_t corner = 0;              // 1 when a corner is one of its cells
+        std::uint8_t inSequence = 0;          // cells already in a sequence
+    };
+    // The product of the reach of `chip`'s side over the window's free cells, `skip` left
+    // out (1 without a reach); chip 0 stands for the side the reach calls `other`.
+    float reachOf(int window, int chip, int skip) const;
+    float reachAt(int cell, int chip) const;
+    // The chip that stands for `chip`'s opponent in reachOf.
+    int otherSide(int chip) const;
+
+    BoardState board_;
+    const CellReach* reach_ = nullptr;
+    std::array<Window, kWindowCount> windows_{};
+};
+
+// Every play of `hand` for `chip` on the board, scored; identical cards give their plays
+// once. `out` must hold room for every play (a hand of n cards has at most n * 100).
+// Returns the number written.
+std::size_t scorePlays(LineBoard& lines, std::span<const HandCard> hand, int chip,
+                       const SequenceCounts& counts, const EvaluatorWeights& w,
+                       std::span<ScoredPlay> out);
+
+// The Medium level: the best-scored play; equal scores are settled by `random`. Nothing
+// when no card of the hand can be played.
+std::optional<ComputerMove> chooseBestPlay(LineBoard& lines, std::span<const HandCard> hand,
+                                           int chip, const SequenceCounts& counts,
+                                           const EvaluatorWeights& w, const RandomSource& random);
+
+}  // namespace quintara::rules

@@ -1,0 +1,211 @@
+// The computer's levels: the stored level names, Easy as the original computer, whole
+// matches between the levels, and the plays that matter (a winning sequence, a block).
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/rules/rules.h"
+#include "rules_test_support.h"
+
+namespace quintara::rules {
+namespace {
+
+using testing::boardFromRows;
+using testing::card;
+
+RandomSource generatorSource(std::mt19937& generator) {
+    return [&generator] { return static_cast<std::uint32_t>(generator()); };
+}
+
+std::string nameAt(const BoardState& board, int x, int y) {
+    return formatCardName(board.at(x, y).card);
+}
+
+TEST(ComputerLevelKey, StoredTextsReadBackAndAnythingElseIsEasy) {
+    struct Case {
+        std::string_view key;
+        ComputerLevel level;
+    };
+    for (const Case c : {Case{"EASY", ComputerLevel::Easy}, Case{"MEDIUM", ComputerLevel::Medium},
+                         Case{"HARD", ComputerLevel::Hard}, Case{"", ComputerLevel::Easy},
+                         Case{"hard", ComputerLevel::Easy}, Case{"MEDIUM ", ComputerLevel::Easy},
+                         Case{"Expert", ComputerLevel::Easy}}) {
+        EXPECT_EQ(computerLevelFromKey(c.key), c.level) << c.key;
+    }
+    for (ComputerLevel level : {ComputerLevel::Easy, ComputerLevel::Medium, ComputerLevel::Hard})
+        EXPECT_EQ(computerLevelFromKey(computerLevelKey(level)), level);
+    EXPECT_EQ(computerLevelName(ComputerLevel::Hard), "Hard");
+}
+
+// Whole matches: every pairing ends by a third sequence or the pile, and no seat is ever
+// refused a play. Easy's answers are compared with the original computer's on the same
+// random numbers at every one of its turns.
+TEST(LevelMatches, EveryPairingPlaysLegalMatchesToTheirEnd) {
+    struct Pairing {
+        ComputerLevel first, second;
+        int matches;
+    };
+    int easyTurns = 0;
+    for (const Pairing p : {Pairing{ComputerLevel::Medium, ComputerLevel::Easy, 12},
+                            Pairing{ComputerLevel::Easy, ComputerLevel::Hard, 3},
+                            Pairing{ComputerLevel::Hard, ComputerLevel::Medium, 3}}) {
+        for (int seed = 1; seed <= p.matches; ++seed) {
+            const SeatChooser level = levelChooser({p.first, p.second}, seed);
+            const std::array<ComputerLevel, 2> levels{p.first, p.second};
+            const SeatChooser checked = [&](int seat, const TableView& view) {
+                if (levels[static_cast<std::size_t>(seat)] == ComputerLevel::Easy) {
+                    testing::ScriptedRandom a({5, 2, 9, 1, 7, 3, 8, 4});
+                    testing::ScriptedRandom b({5, 2, 9, 1, 7, 3, 8, 4});
+                    const auto viaLevel = chooseLevelMove(ComputerLevel::Easy, view, a.source());
+                    const auto original =
+                        chooseComputerMove(view.board, view.hand, view.chip, b.source());
+                    EXPECT_EQ(viaLevel.has_value(), original.has_value());
+                    if (viaLevel && original) {
+                        EXPECT_EQ(viaLevel->handIndex, original->handIndex);
+                        EXPECT_EQ(viaLevel->cell, original->cell);
+                        EXPECT_EQ(viaLevel->action, original->action);
+                    }
+                    EXPECT_EQ(a.calls(), b.calls());
+                    ++easyTurns;
+                }
+                return level(seat, view);
+            };
+            const LevelMatchResult result =
+                playLevelMatch(static_cast<std::uint32_t>(seed), checked);
+            EXPECT_FALSE(result.illegalPlay) << "seed " << seed;
+            EXPECT_GT(result.plays, 20);
+            if (result.winnerSeat >= 0 && !result.endedByPile) {
+                EXPECT_GE(result.sequences[static_cast<std::size_t>(result.winnerSeat)],
+                          kSequencesToWin);
+            }
+        }
+    }
+    EXPECT_GT(easyTurns, 200);
+}
+
+// clang-format off
+// Blue (the computer) has four in row 5 from (1, 5) to (4, 5); Green has four in column 8
+// from (8, 1) to (8, 4), open at (8, 0) and (8, 5).
+constexpr testing::Rows kWinOrBlock{
+    "*........*",
+    "........1.",
+    "........1.",
+    "........1.",
+    "........1.",
+    ".2222.....",
+    "..........",
+    "..........",
+    "..........",
+    "*........*",
+};
+// Green's four in the bottom row with the corner: (6, 9) to (8, 9) and (9, 9); the only cell
+// that completes it is (5, 9). Blue has three in column 2, (2, 2) to (2, 4).
+constexpr testing::Rows kGreenFourAtTheCorner{
+    "*........*",
+    "..........",
+    "..2.......",
+    "..2.......",
+    "..2.......",
+    "..........",
+    "..........",
+    "..........",
+    "..........",
+    "*.....111*",
+};
+// clang-format on
+
+struct PlayCase {
+    ComputerLevel level;
+    std::uint32_t seed;
+};
+
+class KeyPlays : public ::testing::TestWithParam<PlayCase> {
+  protected:
+    std::optional<ComputerMove> choose(const BoardState& board, const std::vector<HandCard>& hand,
+                                       SequenceCounts counts) {
+        const Deck deck = Deck::fromNames(classicDrawPile());
+        const TableView view{
+            board, hand, kComputerChip, kLocalChipOffline, counts, deck.cards(), {}, {}, 7, 60};
+        std::mt19937 generator(GetParam().seed);
+        return chooseLevelMove(GetParam().level, view, generatorSource(generator));
+    }
+};
+
+TEST_P(KeyPlays, TheThirdSequenceIsTakenBeforeABlock) {
+    BoardState board = boardFromRows(kWinOrBlock);
+    SequenceCounts counts;
+    counts.byChip[kComputerChip] = 2;
+    counts.byChip[kLocalChipOffline] = 2;
+    // The cards of both of Green's open cells, Blue's winning cell, and a two-eyed jack that
+    // also wins at (0, 5).
+    const std::vector<HandCard> hand{card(nameAt(board, 8, 0), 201), card(nameAt(board, 8, 5), 202),
+                                     card(nameAt(board, 5, 5), 203), card("d 11", 204)};
+    const auto move = choose(board, hand, counts);
+    ASSERT_TRUE(move.has_value());
+    ASSERT_EQ(move->action, PlayAction::PlaceChip);
+    ASSERT_TRUE(applyPlay(board, move->action, move->cell.x, move->cell.y, kComputerChip));
+    EXPECT_EQ(checkSequencesAt(board, move->cell.x, move->cell.y, kComputerChip, counts).winner,
+              kComputerChip)
+        << "played at (" << move->cell.x << ", " << move->cell.y << ")";
+}
+
+TEST_P(KeyPlays, GreensFourIsBlockedRatherThanBlueBuildingItsOwn) {
+    const BoardState board = boardFromRows(kGreenFourAtTheCorner);
+    // The blocking card, the card that makes Blue's four at (2, 5), and one far away.
+    const std::vector<HandCard> hand{card(nameAt(board, 2, 5), 201), card(nameAt(board, 5, 9), 202),
+                                     card(nameAt(board, 6, 1), 203)};
+    const auto move = choose(board, hand, SequenceCounts{});
+    ASSERT_TRUE(move.has_value());
+    EXPECT_EQ(move->cell, (Coord{5, 9}));
+    EXPECT_EQ(move->handIndex, 1u);
+}
+
+TEST_P(KeyPlays, AOneEyedJackTakesAChipOfGreensFourWhenNothingElseBlocksIt) {
+    const BoardState board = boardFromRows(kGreenFourAtTheCorner);
+    const std::vector<HandCard> hand{card(nameAt(board, 2, 5), 201), card("s 11", 202),
+                                     card(nameAt(board, 6, 1), 203)};
+    const auto move = choose(board, hand, SequenceCounts{});
+    ASSERT_TRUE(move.has_value());
+    EXPECT_EQ(move->action, PlayAction::RemoveChip);
+    EXPECT_EQ(move->cell.y, 9);
+    EXPECT_GE(move->cell.x, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(MediumAndHard, KeyPlays,
+                         ::testing::Values(PlayCase{ComputerLevel::Medium, 1},
+                                           PlayCase{ComputerLevel::Medium, 2},
+                                           PlayCase{ComputerLevel::Hard, 1},
+                                           PlayCase{ComputerLevel::Hard, 2},
+                                           PlayCase{ComputerLevel::Hard, 3}));
+
+// Mid-match positions: Hard's move follows from the view and the random numbers alone.
+TEST(HardLevel, TheSameSeedGivesTheSameMove) {
+    int compared = 0;
+    for (std::uint32_t match = 1; match <= 3; ++match) {
+        const SeatChooser medium =
+            levelChooser({ComputerLevel::Medium, ComputerLevel::Medium}, match);
+        const SeatChooser probe = [&](int seat, const TableView& view) {
+            if (compared < 30 * static_cast<int>(match) && view.pileSize % 7 == 0) {
+                std::mt19937 a(99), b(99);
+                SearchStats stats;
+                const auto first = chooseHardMove(view, generatorSource(a), {}, {}, &stats);
+                const auto second = chooseHardMove(view, generatorSource(b));
+                EXPECT_EQ(first.has_value(), second.has_value());
+                if (first && second) {
+                    EXPECT_EQ(first->handIndex, second->handIndex);
+                    EXPECT_EQ(first->cell, second->cell);
+                    EXPECT_EQ(first->action, second->action);
+                }
+                EXPECT_LE(stats.simulatedPlies,
+                          SearchBudget{}.deals * SearchBudget{}.candidates * SearchBudget{}.plies);
+                ++compared;
+            }
+            return medium(seat, view);
+        };
+        playLevelMatch(match, probe);
+    }
+    EXPECT_GE(compared, 20);
+}
+
+}  // namespace
+}  // namespace quintara::rules
