@@ -1,5 +1,10 @@
 // The end-of-match pop-ups: after a win, after a loss, and after a draw. Each blocks the table
-// under it and offers the two buttons that leave the match.
+// under it at once and offers the two buttons that leave the match; the panel itself comes up
+// once the end has been seen (after the win's flying seat and chips, a moment after a loss), and
+// the win's panel sits below the row of won chips.
+#include <algorithm>
+
+#include "engine/actions/Action.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/storage/KeyValueStore.h"
@@ -13,6 +18,16 @@ constexpr int kPanelZ = 10001;
 constexpr int kOverlayZ = 20;
 constexpr uint8_t kOverlayOpacity = 220;
 constexpr qe::Color3B kTextColour{127, 53, 14};
+constexpr double kWinPanelDelay = 3.2;  // the last chip lands at 3.1 s
+constexpr double kLossPanelDelay = 1.0;
+constexpr float kChipRowTop = 0.78f;  // of the visible height: below the won chips
+
+// Hidden until `delay` has passed.
+void showAfter(qe::Node* node, double delay) {
+    if (!node || delay <= 0) return;
+    node->setVisible(false);
+    node->runAction(qe::Sequence::create(qe::DelayTime::create(delay), qe::Show::create()));
+}
 
 std::string picture(const char* name) {
     return LanguageManager::getInstance()->getStringForKey(name);
@@ -30,7 +45,7 @@ qe::Vec2 visibleCentre() {
 // The panel at `centre` with `scale` over a button that swallows every touch beside it, the
 // text picture (or, without one, a line of text) and the yes and no buttons.
 qe::Sprite* KXGameplay::endOfMatchPanel(qe::Vec2 centre, float scale, const char* textPicture,
-                                        const std::string& text) {
+                                        const std::string& text, double delay) {
     if (qe::Sprite* cover = qe::Sprite::create("UI/disabledSprite.png")) {
         auto* blocker = qe::MenuItemSprite::create(cover, nullptr, nullptr, [](qe::Ref*) {});
         blocker->setScale(boardLayer->getScale() * 1.3f);
@@ -46,10 +61,9 @@ qe::Sprite* KXGameplay::endOfMatchPanel(qe::Vec2 centre, float scale, const char
     panel->setName("endOfMatchPanel");
     addChild(panel, kPanelZ);
     const qe::Size size = panel->getContentSize();
-    qe::Node* words = nullptr;
-    if (textPicture) {
-        words = qe::Sprite::create(picture(textPicture));
-    } else {
+    qe::Node* words = textPicture ? qe::Sprite::create(picture(textPicture)) : nullptr;
+    const bool sentence = !words;
+    if (sentence) {
         words = qe::Label::createWithTTF(text, "fonts/TheSans-Bold.ttf", 22);
         if (qe::KeyValueStore::getInstance().getBoolForKey("LANGUAGE"))
             words = qe::Label::createWithSystemFont(text, "fonts/TheSans-Bold.ttf", 22 * 1.1f);
@@ -58,7 +72,7 @@ qe::Sprite* KXGameplay::endOfMatchPanel(qe::Vec2 centre, float scale, const char
     if (words) {
         // Long sentences (the draw's, in either language) are shrunk to stay inside the panel.
         const float room = 0.85f * size.width;
-        if (!textPicture && words->getContentSize().width > room)
+        if (sentence && words->getContentSize().width > room)
             words->setScale(room / words->getContentSize().width);
         words->setPosition(size.width / 2, 0.62f * size.height);
         panel->addChild(words, 1);
@@ -80,6 +94,7 @@ qe::Sprite* KXGameplay::endOfMatchPanel(qe::Vec2 centre, float scale, const char
         buttons->addChild(no);
     }
     panel->addChild(buttons, 2);
+    showAfter(panel, delay);
     return panel;
 }
 
@@ -91,16 +106,26 @@ void KXGameplay::popUpForGameover() {
         overlay->setPosition(boardWidth / 2, boardHeight / 2);
         boardLayer->addChild(overlay, kOverlayZ);
     }
-    endOfMatchPanel(boardLayer->getPosition(), scale, "TextImages/gameOverWinText.png", "");
+    qe::Vec2 at = boardLayer->getPosition();
+    if (qe::Sprite* probe = qe::Sprite::create(picture("UI/popUpSprite.png"))) {
+        auto& director = qe::Director::getInstance();
+        const float room = director.getVisibleOrigin().y +
+                           kChipRowTop * director.getVisibleSize().height -
+                           probe->getContentSize().height * scale / 2;
+        at.y = std::min(at.y, room);
+    }
+    endOfMatchPanel(at, scale, "TextImages/gameOverWinText.png", "", kWinPanelDelay);
 }
 
 void KXGameplay::popUpForGameover1() {
     const float scale = KXSharedData::getSharedInstance()->screenScale;
-    endOfMatchPanel(visibleCentre(), 0.8f * scale, "TextImages/gameOverLoseText.png", "");
+    endOfMatchPanel(visibleCentre(), 0.8f * scale, "TextImages/gameOverLoseText.png", "",
+                    kLossPanelDelay);
 }
 
 void KXGameplay::popUpForDraw() {
     const float scale = KXSharedData::getSharedInstance()->screenScale;
-    endOfMatchPanel(visibleCentre(), 0.8f * scale, nullptr,
-                    LanguageManager::getInstance()->getStringForKey("Match Draw no one Win"));
+    endOfMatchPanel(visibleCentre(), 0.8f * scale, "TextImages/gameOverDrawText.png",
+                    LanguageManager::getInstance()->getStringForKey("Match Draw no one Win"),
+                    kLossPanelDelay);
 }

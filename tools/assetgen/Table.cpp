@@ -147,6 +147,19 @@ void drawSequenceMarker(Canvas& c) {
     c.stroke(hex(0x7a4a08), 0.5);
 }
 
+void drawCellTarget(Canvas& c) {
+    // A glowing gold frame with a light wash, card-sized, so the face still reads through it.
+    const Rect r = c.bounds().inset(2.6);
+    c.roundRect(r, 4);
+    c.stroke(hex(0xffe066, 0.5), 6);
+    c.roundRect(r, 4);
+    c.fill(hex(0xffe98a, 0.3));
+    c.roundRect(r, 4);
+    c.stroke(hex(0xffb400), 3.4);
+    c.roundRect(r.inset(1.6), 3);
+    c.stroke(hex(0xfff6c8, 0.9), 0.7);
+}
+
 void drawSeatRing(Canvas& c, int i) {
     const Rgba col = chipColour(i);
     const double cx = c.w / 2, cy = c.h / 2;
