@@ -1,6 +1,6 @@
 // Every secondary screen drawn in both languages at one screen size (given as --screen WxH),
 // with a screenshot of each written to --out DIR. Each screen must keep its texts and buttons
-// inside the visible area and none of them over another.
+// inside the visible area and inside the panel they are drawn on, and none of them over another.
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -45,6 +45,19 @@ struct Checked {
     qe::Rect box;
     const qe::Node* group;  // the table cell it is in, or nullptr
 };
+
+// The panel picture (a board or pop-up) a node is drawn on, or nullptr.
+const qe::Node* panelOf(const qe::Node* n) {
+    for (const qe::Node* p = n->getParent(); p; p = p->getParent()) {
+        const std::string& picture = p->getPictureName();
+        if (dynamic_cast<const qe::Sprite*>(p) && !dynamic_cast<const qe::MenuItem*>(p) &&
+            (picture.find("board") != std::string::npos ||
+             picture.find("popUp") != std::string::npos ||
+             picture.find("panel") != std::string::npos))
+            return p;
+    }
+    return nullptr;
+}
 
 // The texts and buttons of `screen` that are on show, with their world boxes.
 std::vector<Checked> checkedNodes(qe::Node* screen) {
@@ -95,6 +108,14 @@ void expectTidy(qe::Node* screen, const std::string& shot) {
             << shot << ": " << describe(c.node) << " cut off at the bottom";
         EXPECT_LE(c.box.getMaxY(), o.y + vis.height + slack)
             << shot << ": " << describe(c.node) << " cut off at the top";
+        if (const qe::Node* panel = panelOf(c.node)) {
+            const qe::Rect p = worldBox(panel);
+            EXPECT_TRUE(
+                c.box.getMinX() >= p.getMinX() - slack && c.box.getMaxX() <= p.getMaxX() + slack &&
+                c.box.getMinY() >= p.getMinY() - slack && c.box.getMaxY() <= p.getMaxY() + slack)
+                << shot << ": " << describe(c.node) << " sticks out of its panel "
+                << describe(panel);
+        }
     }
     for (size_t i = 0; i < nodes.size(); ++i)
         for (size_t j = i + 1; j < nodes.size(); ++j) {
