@@ -7,6 +7,7 @@
 #include "engine/actions/Action.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
 #include "engine/storage/KeyValueStore.h"
 #include "game/core/KXGameplay.h"
 #include "game/core/KXSharedData.h"
@@ -45,7 +46,7 @@ qe::Vec2 visibleCentre() {
 // The panel at `centre` with `scale` over a button that swallows every touch beside it, the
 // text picture (or, without one, a line of text) and the yes and no buttons.
 qe::Sprite* KXGameplay::endOfMatchPanel(qe::Vec2 centre, float scale, const char* textPicture,
-                                        const std::string& text, double delay) {
+                                        const std::string& text, double delay, bool dimmed) {
     if (qe::Sprite* cover = qe::Sprite::create("UI/disabledSprite.png")) {
         auto* blocker = qe::MenuItemSprite::create(cover, nullptr, nullptr, [](qe::Ref*) {});
         blocker->setScale(boardLayer->getScale() * 1.3f);
@@ -53,6 +54,16 @@ qe::Sprite* KXGameplay::endOfMatchPanel(qe::Vec2 centre, float scale, const char
         qe::Menu* menu = qe::Menu::create(blocker);
         menu->setPosition(0, 0);
         addChild(menu, kPanelZ);
+    }
+    // The table dims as the panel comes up (the win's own overlay dims it already).
+    if (!dimmed) {
+        auto& director = qe::Director::getInstance();
+        const qe::Size vis = director.getVisibleSize();
+        if (qe::LayerColor* dim = qe::LayerColor::create({0, 0, 0, 150}, vis.width, vis.height)) {
+            dim->setPosition(director.getVisibleOrigin());
+            addChild(dim, kPanelZ);
+            showAfter(dim, delay);
+        }
     }
     qe::Sprite* panel = qe::Sprite::create(picture("UI/popUpSprite.png"));
     if (!panel) return nullptr;
@@ -114,18 +125,18 @@ void KXGameplay::popUpForGameover() {
                            probe->getContentSize().height * scale / 2;
         at.y = std::min(at.y, room);
     }
-    endOfMatchPanel(at, scale, "TextImages/gameOverWinText.png", "", kWinPanelDelay);
+    endOfMatchPanel(at, scale, "TextImages/gameOverWinText.png", "", kWinPanelDelay, true);
 }
 
 void KXGameplay::popUpForGameover1() {
     const float scale = KXSharedData::getSharedInstance()->screenScale;
     endOfMatchPanel(visibleCentre(), 0.8f * scale, "TextImages/gameOverLoseText.png", "",
-                    kLossPanelDelay);
+                    kLossPanelDelay, false);
 }
 
 void KXGameplay::popUpForDraw() {
     const float scale = KXSharedData::getSharedInstance()->screenScale;
     endOfMatchPanel(visibleCentre(), 0.8f * scale, "TextImages/gameOverDrawText.png",
                     LanguageManager::getInstance()->getStringForKey("Match Draw no one Win"),
-                    kLossPanelDelay);
+                    kLossPanelDelay, false);
 }

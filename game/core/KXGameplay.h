@@ -217,7 +217,7 @@ class KXGameplay : public qe::Layer, public TGestureHandler {
     void buildButtons();
     void stopZoomActions();
     qe::Sprite* endOfMatchPanel(qe::Vec2 centre, float scale, const char* textPicture,
-                                const std::string& text, double delay);
+                                const std::string& text, double delay, bool dimmed);
     void runZoomAction(qe::Action* action);
     void buildPiles();
     void buildSeats();

@@ -21,6 +21,7 @@
 #include "game/progress/Store.h"
 #include "game/screens/KXResouceHelper.h"
 #include "game/screens/LanguageManager.h"
+#include "game/screens/ScreenKit.h"
 #include "game/screens/SelectMode.h"
 #include "game/screens/SettingScene.h"
 
@@ -547,8 +548,10 @@ void KXMainMenu::popUpForPlay() {
     popUpBlocker->setPosition(0, 0);
     if (auto* blocker =
             ui->nodeButtonItemSprite(kBlockerPicture, kBlockerPicture, "", 1, 1, middle.x, middle.y,
-                                     [this](qe::Ref* s) { doNothing(s); }))
+                                     [this](qe::Ref* s) { doNothing(s); })) {
+        screenkit::dimUnder(blocker);
         popUpBlocker->addChild(blocker);
+    }
     addChild(popUpBlocker, 100);
 
     popUpPanel = ui->nodeSprite(kPanelPicture, 0.5f * scale, 0.5f * scale, middle.x, middle.y);
@@ -616,6 +619,7 @@ void KXMainMenu::popUpForClick(const std::string& message) {
             ui->nodeButtonItemSprite(kBlockerPicture, kBlockerPicture, "", 1, 1, middle.x, middle.y,
                                      [this](qe::Ref* s) { doNothing(s); })) {
         blocker->setTag(kMessageBlockerTag);
+        screenkit::dimUnder(blocker);
         popUpBlocker->addChild(blocker);
     }
     addChild(popUpBlocker, 100, kMessageBlockerTag);

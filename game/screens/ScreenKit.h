@@ -9,6 +9,7 @@
 #include "engine/media/Audio.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
 #include "engine/storage/KeyValueStore.h"
 #include "game/core/KXSharedData.h"
 #include "game/screens/LanguageManager.h"
@@ -59,6 +60,30 @@ inline void fitWidth(qe::Label* label, float maxWidth) {
     for (int i = 0; i < 8 && label->getContentSize().width > maxWidth; ++i)
         label->setFontSize(label->getFontSize() *
                            std::max(0.5f, maxWidth / label->getContentSize().width));
+}
+
+// Cuts a label's text (whole UTF-8 characters) and ends it with "…" until it is at most
+// `maxWidth` wide; a text that fits is left alone.
+inline void ellipsize(qe::Label* label, float maxWidth) {
+    if (!label || maxWidth <= 0 || label->getContentSize().width <= maxWidth) return;
+    std::string text = label->getString();
+    while (!text.empty()) {
+        size_t cut = text.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.erase(cut);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        label->setString(text + "\u2026");
+        if (label->getContentSize().width <= maxWidth) return;
+    }
+}
+
+// Darkens what lies behind a pop-up: a translucent black layer under the pop-up's full-screen
+// touch blocker `blocker`, covering the blocker's area and going with it.
+inline void dimUnder(qe::Node* blocker, uint8_t alpha = 150) {
+    if (!blocker) return;
+    const qe::Size size = blocker->getContentSize();
+    if (qe::LayerColor* dim = qe::LayerColor::create({0, 0, 0, alpha}, size.width, size.height))
+        blocker->addChild(dim, -1);
 }
 
 // Removes `node` from its parent while keeping it alive to the end of the frame, so that a

@@ -161,8 +161,10 @@ class GalleryTest : public SecondaryTest, public ::testing::WithParamInterface<b
                                             "ARABIC/GULF/3"};
         auto& rows = ParseBridge::getSharedInstance()->leaderboardPlayersData;
         rows.clear();
-        const char* names[] = {"Layla", "Omar Haddad", "Sam",   "Noor",
-                               "Yusuf", "Maya",        "Karim", "Zaid"};
+        const char* names[] = {"Layla", "Omar Abdulrahman Al-Haddad of Alexandria",
+                               "Sam",   "Noor",
+                               "Yusuf", "Maya",
+                               "Karim", "Zaid"};
         for (int i = 0; i < 8; ++i)
             rows.push_back(std::string(names[i]) + "|" + std::to_string(900 - 70 * i) + "|key" +
                            std::to_string(i) + "|" +
