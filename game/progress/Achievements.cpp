@@ -1,6 +1,7 @@
 #include "game/progress/Achievements.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/actions/Action.h"
 #include "engine/base/Log.h"
@@ -213,6 +214,18 @@ qe::TableViewCell* Achievements::tableCellAtIndex(qe::TableView* table, ssize_t 
                 steps->setFontSize(steps->getFontSize() * gap / need);
             }
         }
+        // Arabic rows read from the right: every piece but the row picture mirrored across
+        // the row, the bar filling from the right.
+        if (arabic())
+            for (qe::Node* piece : cell->getChildren()) {
+                if (piece == row) continue;
+                const qe::Vec2 a = piece->getAnchorPoint();
+                piece->setAnchorPoint({1 - a.x, a.y});
+                piece->setPositionX(rowWidth - piece->getPositionX());
+                if (qe::Node* bar = piece->getChildByTag(kBarTag))
+                    if (auto* timer = dynamic_cast<qe::ProgressTimer*>(bar))
+                        timer->setMidpoint({1, 0.5f});
+            }
     }
     if (idx < 0 || idx >= kGoalCount) return cell;
 
@@ -227,7 +240,7 @@ qe::TableViewCell* Achievements::tableCellAtIndex(qe::TableView* table, ssize_t 
         title->setString(localized(goal.title));
         // Long titles (the Arabic ones) keep clear of the coin.
         if (qe::Node* coin = cell->getChildByTag(kCoinTag))
-            fitWidth(title, coin->getPositionX() - title->getPositionX() - 4);
+            fitWidth(title, std::abs(coin->getPositionX() - title->getPositionX()) - 4);
     }
     if (qe::Node* coin = cell->getChildByTag(kCoinTag))
         if (auto* reward = dynamic_cast<qe::Label*>(coin->getChildByTag(kRewardTag)))

@@ -252,9 +252,13 @@ qe::TableViewCell* SoundShop::tableCellAtIndex(qe::TableView*, ssize_t idx) {
     const qe::Size separator = pictureSize(kSeparator);
     if (qe::Sprite* line = ui->nodeSprite(kSeparator, 1.1f, 1.1f, 1.1f * separator.width / 2, 0))
         cell->addChild(line);
+    // In Arabic the row reads from the right and its arrow points left.
+    const bool rtl = arabic();
     if (qe::Sprite* arrow = ui->nodeSprite("UI/next-button.png", 0.47f, 0.47f, 0, 0)) {
         arrow->setAnchorPoint({0, 0});
-        arrow->setPosition(0.9f * separator.width, 0.4f * arrow->getContentSize().height * 0.47f);
+        arrow->setFlippedX(rtl);
+        arrow->setPosition(rtl ? 0.f : 0.9f * separator.width,
+                           0.4f * arrow->getContentSize().height * 0.47f);
         cell->addChild(arrow);
     }
     rowText = list[static_cast<size_t>(idx)];
@@ -263,13 +267,14 @@ qe::TableViewCell* SoundShop::tableCellAtIndex(qe::TableView*, ssize_t idx) {
     if (rowText == "ARABIC")
         text = arabicName;
     else if (rowText == "ENGLISH")
-        text = "ENGLISH";
+        text = localized("ENGLISH");
     else if (shared()->voiceLanguage == arabicName)
         text = localized(formatIndex("lang_%zd", static_cast<size_t>(idx)));
     else
-        text = "AMERICAN";
-    if (qe::Label* label = ui->nodeLabel(text, kBrown, kSerif, 14, 0.1f * separator.width, 0)) {
-        label->setAnchorPoint({0, 0.5f});
+        text = localized("AMERICAN");
+    if (qe::Label* label =
+            ui->nodeLabel(text, kBrown, kSerif, 14, (rtl ? 0.88f : 0.1f) * separator.width, 0)) {
+        label->setAnchorPoint({rtl ? 1.f : 0.f, 0.5f});
         label->setPositionY(std::min(1.5f * label->getContentSize().height, 0.6f * row.height));
         cell->addChild(label);
     }
@@ -609,7 +614,8 @@ qe::TableViewCell* PurchasedSounds::tableCellAtIndex(qe::TableView*, ssize_t idx
     }
     if (entry)
         if (qe::Label* accentLabel =
-                ui->nodeLabel("| Accent: " + accent, kBrown, kBold, 7, middle + gap, 0)) {
+                ui->nodeLabel("| " + localized("Accent:") + " " + localized(accent), kBrown, kBold,
+                              7, middle + gap, 0)) {
             accentLabel->setAnchorPoint({0, 0.5f});
             accentLabel->setPositionY(row.height / 2);
             fitWidth(accentLabel, sendLeft - middle - 2 * gap);

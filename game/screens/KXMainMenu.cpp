@@ -213,9 +213,12 @@ void KXMainMenu::gameMenu() {
     qe::Menu* boxMenu = qe::Menu::create();
     boxMenu->setPosition(0, 0);
     boxes_.clear();
+    // In Arabic the boxes read from the right: "play now" first on the right.
+    const bool rtl = qe::KeyValueStore::getInstance().getBoolForKey("LANGUAGE");
     for (int i = 0; i < 4; ++i) {
         if (!boxes[i]) continue;
-        const qe::Vec2 place{origin.x + kBoxColumns[i] / 5 * visible.width,
+        const float column = rtl ? 5 - kBoxColumns[i] : kBoxColumns[i];
+        const qe::Vec2 place{origin.x + column / 5 * visible.width,
                              origin.y + kBoxRow * visible.height};
         boxes[i]->setPosition(place);
         boxMenu->addChild(boxes[i], 3);
