@@ -16,12 +16,13 @@
 namespace {
 
 constexpr int kPanelZ = 10001;
+constexpr int kPanelTopZ = 20000;  // above the winning particles
 constexpr int kOverlayZ = 20;
 constexpr uint8_t kOverlayOpacity = 220;
 constexpr qe::Color3B kTextColour{127, 53, 14};
 constexpr double kWinPanelDelay = 3.2;  // the last chip lands at 3.1 s
 constexpr double kLossPanelDelay = 1.0;
-constexpr float kChipRowTop = 0.78f;  // of the visible height: below the won chips
+constexpr float kChipRowTop = 0.72f;  // of the visible height: below the won chips
 
 // Hidden until `delay` has passed.
 void showAfter(qe::Node* node, double delay) {
@@ -55,7 +56,7 @@ qe::Sprite* KXGameplay::endOfMatchPanel(qe::Vec2 centre, float scale, const char
         menu->setPosition(0, 0);
         addChild(menu, kPanelZ);
     }
-    // The table dims as the panel comes up (the win's own overlay dims it already).
+    // The table dims as the panel comes up, unless its own overlay already does.
     if (!dimmed) {
         auto& director = qe::Director::getInstance();
         const qe::Size vis = director.getVisibleSize();
@@ -70,7 +71,7 @@ qe::Sprite* KXGameplay::endOfMatchPanel(qe::Vec2 centre, float scale, const char
     panel->setScale(scale);
     panel->setPosition(centre);
     panel->setName("endOfMatchPanel");
-    addChild(panel, kPanelZ);
+    addChild(panel, kPanelTopZ);
     const qe::Size size = panel->getContentSize();
     qe::Node* words = textPicture ? qe::Sprite::create(picture(textPicture)) : nullptr;
     const bool sentence = !words;
@@ -117,15 +118,19 @@ void KXGameplay::popUpForGameover() {
         overlay->setPosition(boardWidth / 2, boardHeight / 2);
         boardLayer->addChild(overlay, kOverlayZ);
     }
+    // Between the row of won chips and the bottom of the screen, no larger than it was drawn.
     qe::Vec2 at = boardLayer->getPosition();
+    float panelScale = scale;
     if (qe::Sprite* probe = qe::Sprite::create(picture("UI/popUpSprite.png"))) {
         auto& director = qe::Director::getInstance();
-        const float room = director.getVisibleOrigin().y +
-                           kChipRowTop * director.getVisibleSize().height -
-                           probe->getContentSize().height * scale / 2;
-        at.y = std::min(at.y, room);
+        const float bottom = director.getVisibleOrigin().y + 4;
+        const float topRoom =
+            director.getVisibleOrigin().y + kChipRowTop * director.getVisibleSize().height;
+        const float h = probe->getContentSize().height;
+        if (h > 0) panelScale = std::min(scale, (topRoom - bottom) / h);
+        at.y = std::min(at.y, topRoom - h * panelScale / 2);
     }
-    endOfMatchPanel(at, scale, "TextImages/gameOverWinText.png", "", kWinPanelDelay, true);
+    endOfMatchPanel(at, panelScale, "TextImages/gameOverWinText.png", "", kWinPanelDelay, false);
 }
 
 void KXGameplay::popUpForGameover1() {

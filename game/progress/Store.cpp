@@ -96,12 +96,7 @@ void KXShopMenu::setBackground() {
     const qe::Vec2 mid = centre();
     KXResouceHelper* ui = KXResouceHelper::getSharedInstance();
     // The store covers the menu: its own background under the touch blocker.
-    if (qe::Sprite* back = ui->nodeSprite("brown_background.png", 1, 1, mid.x, mid.y)) {
-        const qe::Size sz = back->getContentSize();
-        if (sz.width > 0 && sz.height > 0)
-            back->setScale(std::max(visible().width / sz.width, visible().height / sz.height));
-        addChild(back, -1);
-    }
+    addCover(this, "brown_background.png", -1);
     const char* overlay = "empty_overlay.png";
     if (auto* blocker = ui->nodeButtonItemSprite(overlay, overlay, overlay, scale, scale, mid.x,
                                                  mid.y, [this](qe::Ref* s) { doNothing(s); })) {
@@ -113,10 +108,7 @@ void KXShopMenu::setBackground() {
         title->setScale(scale);
         const float height = title->getContentSize().height * scale;
         // Below the row of the back and video buttons.
-        float buttons = 0;
-        if (qe::Sprite* b = qe::Sprite::create(localized("UI/back.png")))
-            buttons = b->getContentSize().height * 1.2f * scale;
-        title->setPositionY(top() - buttons - 0.7f * height);
+        title->setPositionY(top() - topRowHeight(1.2f * scale) - 0.7f * height);
         addChild(title, 2);
         // Just below the title, clear of its letters.
         if (qe::Sprite* star = ui->nodeSprite("UI/starSeparator.png", scale, scale, mid.x, 0)) {

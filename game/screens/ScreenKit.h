@@ -10,6 +10,7 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 #include "engine/storage/KeyValueStore.h"
 #include "game/core/KXSharedData.h"
 #include "game/screens/LanguageManager.h"
@@ -75,6 +76,26 @@ inline void ellipsize(qe::Label* label, float maxWidth) {
         label->setString(text + "\u2026");
         if (label->getContentSize().width <= maxWidth) return;
     }
+}
+
+// A whole-screen layer's own background, so that nothing of the screen under it shows:
+// `picture` scaled to cover the visible area, added to `layer` at `z`.
+inline void addCover(qe::Node* layer, const char* picture, int z) {
+    qe::Sprite* back = qe::Sprite::create(picture);
+    if (!layer || !back) return;
+    const qe::Size size = back->getContentSize();
+    const qe::Size vis = visible();
+    if (size.width > 0 && size.height > 0)
+        back->setScale(std::max(vis.width / size.width, vis.height / size.height));
+    back->setPosition(centre());
+    layer->addChild(back, z);
+}
+
+// The height of the top row of buttons (a back button at `buttonScale`), under which a
+// screen's title goes.
+inline float topRowHeight(float buttonScale) {
+    qe::Sprite* back = qe::Sprite::create(localized("UI/back.png"));
+    return back ? back->getContentSize().height * buttonScale : 0;
 }
 
 // Darkens what lies behind a pop-up: a translucent black layer under the pop-up's full-screen

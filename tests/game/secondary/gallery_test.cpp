@@ -14,7 +14,9 @@
 #include "engine/widgets/TableView.h"
 #include "game/core/KXGameplay.h"
 #include "game/progress/SoundShop.h"
+#include "game/screens/CustomPopUP.h"
 #include "game/screens/HelpLayer.h"
+#include "game/screens/LoadingScene.h"
 
 using namespace secondary_testing;
 
@@ -232,6 +234,54 @@ TEST_P(GalleryTest, HelpOverAMatch) {
     capture(help, "help-coins-tip");
     help->sendMsgBtnInfo(nullptr);
     capture(help, "help-cheat-tip");
+}
+
+TEST_P(GalleryTest, MenuLayersAndPopUps) {
+    KXMainMenu* menu = freshMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->popUpForPlay();
+    capture(menu->popUpPanel, "play-popup");
+
+    menu = freshMenu();
+    menu->popUpForClick(text("coming soon"));
+    capture(menu->popUpPanel, "message-popup");
+
+    menu = freshMenu();
+    menu->modeBtnClicked(nullptr);
+    capture(menu->modeLayer.get(), "selectmode");
+
+    menu = freshMenu();
+    CustomPopUP* confirm =
+        CustomPopUP::create(text("Are you sure you want \n to delete room ?"), "room");
+    ASSERT_NE(confirm, nullptr);
+    menu->addChild(confirm, 200);
+    capture(confirm, "confirm-popup");
+
+    menu = freshMenu();
+    LoadingScene* loading = LoadingScene::create(1);
+    ASSERT_NE(loading, nullptr);
+    menu->addChild(loading, 1000, 100);
+    capture(loading, "loading");
+}
+
+// The three ends of an offline match, each with its pop-up once the animation is over.
+TEST_P(GalleryTest, EndOfMatch) {
+    struct End {
+        const char* name;
+        int local, computer;
+    };
+    for (const End& end : {End{"win", 2, 1}, End{"loss", 0, 1}, End{"draw", 1, 1}}) {
+        auto reply = command(R"({"cmd":"debug.startOfflineMatch","seed":3})");
+        ASSERT_TRUE(reply["ok"].GetBool());
+        advance(2.5);
+        KXGameplay* game = KXGameplay::getInstance();
+        ASSERT_NE(game, nullptr);
+        game->sequenceCount.byChip[1] = end.local;
+        game->sequenceCount.byChip[2] = end.computer;
+        while (!game->fullCardDeck.empty()) game->fullCardDeck.takeAt(0);
+        advance(2.5);
+        capture(game->getChildByName("endOfMatchPanel"), std::string("end-") + end.name);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, GalleryTest, ::testing::Values(false, true),
