@@ -55,12 +55,13 @@ constexpr PopUpLayout kPickerLayout{0.7f, 0.6f, 0.2f, 0.2f, 0.65f, 0.18f};
 constexpr PopUpLayout kBuyLayout{0.8f, 0.6f, 0.15f, 0.2f, 0.8f, 0.18f};
 constexpr PopUpLayout kOwnedLayout{0.7f, 0.6f, 0.2f, 0.2f, 0.7f, 0.2f};
 
-// The touch-swallowing background of a layer.
+// The touch-swallowing background of a layer; a see-through one also dims what is behind.
 void addBlocker(qe::Node* layer, const char* picture, std::function<void(qe::Ref*)> callback) {
     const float scale = screenScale();
     const qe::Vec2 mid = centre();
     if (auto* b = KXResouceHelper::getSharedInstance()->nodeButtonItemSprite(
             picture, picture, picture, scale, scale, mid.x, mid.y, callback)) {
+        if (std::string(picture) == "UI/disabledSprite.png") dimUnder(b);
         qe::Menu* menu = qe::Menu::create(b);
         menu->setPosition(0, 0);
         layer->addChild(menu);

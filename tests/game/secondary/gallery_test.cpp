@@ -225,6 +225,13 @@ TEST_P(GalleryTest, HelpOverAMatch) {
     ASSERT_TRUE(reply["ok"].GetBool());
     advance(2.5);
     screenshot(shot("match"));
+    // A hand card chosen: the cells it can go to are marked.
+    KXGameplay* game = KXGameplay::getInstance();
+    ASSERT_NE(game, nullptr);
+    ASSERT_FALSE(game->playerHand.empty());
+    ASSERT_TRUE(tapNode(game->playerHand.front()));
+    advance(0.6);
+    screenshot(shot("match-chosen"));
     capture(openSecondaryScreen("help"), "help");
     HelpLayer* help = HelpLayer::getInstance();
     ASSERT_NE(help, nullptr);
