@@ -153,7 +153,13 @@ bool KXMainMenu::init() {
     const qe::Size visible = visibleSize();
     const qe::Vec2 middle = visibleCentre();
     KXResouceHelper* ui = KXResouceHelper::getSharedInstance();
-    if (qe::Sprite* bg = ui->nodeBackGround("main_bg.png", 1, 1, middle.x, middle.y)) addChild(bg);
+    if (qe::Sprite* bg = ui->nodeBackGround("main_bg.png", 1, 1, middle.x, middle.y)) {
+        // On screens wider than the bands the background rises so that the word mark at its
+        // bottom (0.14 of its height) stays on screen.
+        const float height = bg->getContentSize().height;
+        bg->setPositionY(std::max(middle.y, origin.y + 4 + (0.5f - 0.14f) * height));
+        addChild(bg);
+    }
 
     statusBarPlaceholder =
         ui->nodeSprite(localized("UI/statue_bar.png"), scale, scale, origin.x, origin.y);
