@@ -147,12 +147,15 @@ void Player::showSequences(int count) {
     if (!sequenceTally) return;
     sequencesShown_ = count;
     sequenceTally->removeAllChildren();
-    // In a row just after the name.
+    // In a row just after the name, or (the local seat, whose hand lies after its name) ending
+    // just before the photo.
     const float width = getContentSize().width;
     const float slotWidth = 0.24f * width;
-    sequenceTally->setPosition(
-        nameLabel->getPositionX() + nameLabel->getContentSize().width / 2 + 0.1f * width,
-        nameLabel->getPositionY());
+    const float rowWidth = kTallySlots * 1.1f * slotWidth;
+    const float afterName =
+        nameLabel->getPositionX() + nameLabel->getContentSize().width / 2 + 0.1f * width;
+    sequenceTally->setPosition(tallyBeforePhoto ? -0.05f * width - rowWidth : afterName,
+                               nameLabel->getPositionY());
     for (int i = 0; i < kTallySlots; ++i) {
         const bool earned = i < count && !chipPicture_.empty();
         qe::Sprite* slot = qe::Sprite::create(earned ? chipPicture_ : std::string(kEmptySlot));

@@ -47,6 +47,7 @@ class Player : public qe::Sprite {
     qe::Label* counterLabel = nullptr;
     qe::Label* nameLabel = nullptr;
     qe::Node* sequenceTally = nullptr;  // three slots beside the name
+    bool tallyBeforePhoto = false;      // the tally left of the seat instead
     std::string name;
 
   private:
