@@ -575,6 +575,8 @@ void KXMainMenu::popUpForPlay() {
     if (qe::Label* title = ui->nodeLabel(localized("Please decide"), kTitleBrown, kBold, 15,
                                          ps.width / 2, 0.9f * ps.height)) {
         title->setHorizontalAlignment(qe::TextHAlignment::CENTER);
+        // Hanging from 0.9 of the height, so that it stays on the parchment.
+        title->setAnchorPoint({0.5f, 1});
         popUpPanel->addChild(title);
         delayed.push_back(title);
     }

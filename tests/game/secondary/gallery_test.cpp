@@ -232,6 +232,16 @@ TEST_P(GalleryTest, HelpOverAMatch) {
     ASSERT_TRUE(tapNode(game->playerHand.front()));
     advance(0.6);
     screenshot(shot("match-chosen"));
+    // Two sequences of the player's (the chips of a sequence over the cards' backs, the tally
+    // beside the seat) and a row of four of the computer's chips.
+    for (int y : {0, 9}) {
+        for (int x = 1; x <= 4; ++x) game->putChip(x, y, y == 0 ? 1 : 2);
+        game->checkSeq(4, y);
+    }
+    for (int x = 1; x <= 5; ++x) game->putChip(x, 4, 1);
+    game->checkSeq(5, 4);
+    advance(1);
+    screenshot(shot("match-sequences"));
     capture(openSecondaryScreen("help"), "help");
     HelpLayer* help = HelpLayer::getInstance();
     ASSERT_NE(help, nullptr);
