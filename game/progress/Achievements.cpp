@@ -214,18 +214,13 @@ qe::TableViewCell* Achievements::tableCellAtIndex(qe::TableView* table, ssize_t 
                 steps->setFontSize(steps->getFontSize() * gap / need);
             }
         }
-        // Arabic rows read from the right: every piece but the row picture mirrored across
-        // the row, the bar filling from the right.
-        if (arabic())
-            for (qe::Node* piece : cell->getChildren()) {
-                if (piece == row) continue;
-                const qe::Vec2 a = piece->getAnchorPoint();
-                piece->setAnchorPoint({1 - a.x, a.y});
-                piece->setPositionX(rowWidth - piece->getPositionX());
-                if (qe::Node* bar = piece->getChildByTag(kBarTag))
-                    if (auto* timer = dynamic_cast<qe::ProgressTimer*>(bar))
-                        timer->setMidpoint({1, 0.5f});
-            }
+        // Arabic rows read from the right, the bar filling from the right.
+        if (arabic()) {
+            mirrorRow(cell, rowWidth, row);
+            if (qe::Node* back = cell->getChildByTag(kBarBackgroundTag))
+                if (auto* timer = dynamic_cast<qe::ProgressTimer*>(back->getChildByTag(kBarTag)))
+                    timer->setMidpoint({1, 0.5f});
+        }
     }
     if (idx < 0 || idx >= kGoalCount) return cell;
 

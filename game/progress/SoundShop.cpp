@@ -413,11 +413,11 @@ qe::TableViewCell* SoundShopBuy::tableCellAtIndex(qe::TableView*, ssize_t idx) {
     const bool isOwned = std::find(owned.begin(), owned.end(), key) != owned.end();
     if (isOwned) qe::log("PURCHASED");
 
-    if (qe::Sprite* line =
-            ui->nodeSprite(kSeparator, 1.45f, 1.45f, 0.4f * 1.45f * separator.width, 0))
-        cell->addChild(line);
+    qe::Sprite* line = ui->nodeSprite(kSeparator, 1.45f, 1.45f, 0.4f * 1.45f * separator.width, 0);
+    if (line) cell->addChild(line);
     rowMenu = qe::Menu::create();
     rowMenu->setPosition(0, 0);
+    float rowRight = separator.width;  // the right end of the row's buttons and texts
     const std::string buy = localized("UI/buy.png");
     if (auto* b = ui->nodeButtonItemSprite(buy, buy, "", 0.8f, 0.8f, 0.95f * separator.width, 0,
                                            [this](qe::Ref* r) { buyBtnClicked(r); })) {
@@ -426,6 +426,7 @@ qe::TableViewCell* SoundShopBuy::tableCellAtIndex(qe::TableView*, ssize_t idx) {
         b->setTag(static_cast<int>(i));
         b->setVisible(!isOwned);
         rowMenu->addChild(b);
+        rowRight = b->getBoundingBox().getMaxX();
     }
     if (auto* p = ui->nodeButtonItemSprite(kPlayPicture, kPlayPicture, "", 0.4f, 0.4f,
                                            0.07f * separator.width, row.height / 2,
@@ -445,6 +446,7 @@ qe::TableViewCell* SoundShopBuy::tableCellAtIndex(qe::TableView*, ssize_t idx) {
         label->setPosition(0.175f * separator.width, row.height / 2);
         cell->addChild(label, 1);
     }
+    if (arabic()) mirrorRow(cell, rowRight, line);
     return cell;
 }
 
@@ -573,8 +575,8 @@ qe::TableViewCell* PurchasedSounds::tableCellAtIndex(qe::TableView*, ssize_t idx
     std::string language, accent;
     const qe::ValueMap* entry = voicemessages::entryForKey(owned[i], &language, &accent);
 
-    if (qe::Sprite* line = ui->nodeSprite(kSeparator, 1.3f, 1.3f, lineWidth / 2, 0))
-        cell->addChild(line);
+    qe::Sprite* ownedLine = ui->nodeSprite(kSeparator, 1.3f, 1.3f, lineWidth / 2, 0);
+    if (ownedLine) cell->addChild(ownedLine);
     // Play on the left, the name ending at the middle, the accent after it, send on the right.
     const float w = row.width;
     rowMenu = qe::Menu::create();
@@ -622,6 +624,7 @@ qe::TableViewCell* PurchasedSounds::tableCellAtIndex(qe::TableView*, ssize_t idx
             fitWidth(accentLabel, sendLeft - middle - 2 * gap);
             cell->addChild(accentLabel, 1);
         }
+    if (arabic()) mirrorRow(cell, w, ownedLine);
     return cell;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/director/Director.h"
 #include "engine/media/Audio.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/Menu.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -96,6 +97,23 @@ inline void addCover(qe::Node* layer, const char* picture, int z) {
 inline float topRowHeight(float buttonScale) {
     qe::Sprite* back = qe::Sprite::create(localized("UI/back.png"));
     return back ? back->getContentSize().height * buttonScale : 0;
+}
+
+// Mirrors a row laid out left to right for a right-to-left reader: every child of `row` but
+// `keep` is reflected across the row's `width` (its anchor swapped too); the buttons of a menu
+// that spans the row are reflected one by one. Bars keep their own fill direction.
+inline void mirrorRow(qe::Node* row, float width, const qe::Node* keep = nullptr) {
+    if (!row) return;
+    for (qe::Node* piece : row->getChildren()) {
+        if (piece == keep) continue;
+        if (dynamic_cast<qe::Menu*>(piece) && piece->getPosition() == qe::Vec2{0, 0}) {
+            mirrorRow(piece, width);
+            continue;
+        }
+        const qe::Vec2 a = piece->getAnchorPoint();
+        piece->setAnchorPoint({1 - a.x, a.y});
+        piece->setPositionX(width - piece->getPositionX());
+    }
 }
 
 // Darkens what lies behind a pop-up: a translucent black layer under the pop-up's full-screen
