@@ -89,6 +89,7 @@ bool LeaderboardSection::init() {
     KXResouceHelper* ui = KXResouceHelper::getSharedInstance();
 
     const char* background = "brown_background.png";
+    addCover(this, background, -1);  // the whole screen, whatever its shape
     if (auto* blocker =
             ui->nodeButtonItemSprite(background, background, background, scale, scale, mid.x, mid.y,
                                      [this](qe::Ref* s) { doNothing(s); })) {
@@ -106,8 +107,9 @@ bool LeaderboardSection::init() {
         addChild(icon, 2);
         if (qe::Label* title = ui->nodeLabel(localized("Leaderboard"), kGold, kBold, 16, 0,
                                              icon->getPositionY())) {
-            title->setPositionX(icon->getPositionX() -
-                                0.8f * title->getContentSize().width * scale);
+            // Ending just before the icon.
+            title->setAnchorPoint({1, 0.5f});
+            title->setPositionX(icon->getPositionX() - is.width * scale / 2 - 4);
             addChild(title, 2);
         }
     }
