@@ -48,6 +48,10 @@ ScreenProfile chooseScreenProfile(float widthPx, float heightPx) {
     if (r >= 1.4 && r < 1.65) return band('B');
     if (r >= 1.2 && r < 1.4) return band('C');
     ScreenProfile p = band(r > 1.8 ? 'A' : 'C');
+    // The nearest band's pictures, drawn smaller by as much as the visible area is shorter
+    // (wider screens) or narrower (squarer screens) than at that band's edge, so that every
+    // screen's layout stays on screen.
+    p.screenScale *= static_cast<float>(r > 1.8 ? 1.8 / r : r / 1.2);
     p.fallbackBand = p.band;
     p.band = 0;
     return p;

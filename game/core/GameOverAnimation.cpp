@@ -50,7 +50,7 @@ void KXGameplay::winningAnimation(int winner, int mode) {
         seat->setLocalZOrder(kWinnerZ);
         for (qe::Node* part :
              {static_cast<qe::Node*>(seat->nameLabel), static_cast<qe::Node*>(seat->counterPlate),
-              static_cast<qe::Node*>(seat->counterLabel)})
+              static_cast<qe::Node*>(seat->counterLabel), seat->sequenceTally})
             if (part) part->setVisible(false);
         seat->runAction(qe::BezierTo::create(kFlightSeconds, curve));
         seat->runAction(qe::ScaleTo::create(kFlightSeconds, 2 * seat->getScale()));

@@ -234,6 +234,7 @@ void KXGameplay::buildSeats() {
         boardLayer->addChild(seat, 5);
         if (place.tag == kLocalSeatTag) {
             localSeat = seat;
+            seat->tallyBeforePhoto = true;  // its hand lies after its name
         } else if (place.tag == kComputerSeatTag) {
             computerSeat = seat;
         }

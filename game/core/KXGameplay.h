@@ -144,6 +144,8 @@ class KXGameplay : public qe::Layer, public TGestureHandler {
     // The chip number of the local seat: 1 offline, the seat's chip online.
     int localChip() const;
     static constexpr int kBoardCellCount = 100;
+    static constexpr const char* kShowTargetsKey = "SHOW_TARGET_CELLS";
+    static constexpr int kTargetTag = 9998;
     static constexpr float kCardScale = 0.4f;
     static constexpr int kMoveSeconds = 30;
     static constexpr double kComputerDelay = 3.5;
@@ -220,13 +222,17 @@ class KXGameplay : public qe::Layer, public TGestureHandler {
     void buildButtons();
     void stopZoomActions();
     qe::Sprite* endOfMatchPanel(qe::Vec2 centre, float scale, const char* textPicture,
-                                const std::string& text);
+                                const std::string& text, double delay, bool dimmed);
     void runZoomAction(qe::Action* action);
     void buildPiles();
     void buildSeats();
     void playSound(const std::string& file) const;
     void showComputerCard(Card* card);
     void stopHighlight();
+    // Marks the cells the chosen hand card can go to (when "SHOW_TARGET_CELLS" is on, the
+    // default) and takes the marks away again.
+    void showTargets(Card* card);
+    void clearTargets();
     void scheduleComputerTurn();
     void scheduleCountDown();
     bool inHand(const std::vector<Card*>& hand, const Card* card) const;

@@ -4,6 +4,7 @@
 #include "core/rules/board_coords.h"
 #include "core/rules/card_name.h"
 #include "core/rules/computer_player.h"
+#include "core/rules/play_rules.h"
 #include "core/rules/seating.h"
 #include "engine/actions/Action.h"
 #include "engine/base/Log.h"
@@ -65,13 +66,39 @@ void KXGameplay::hand_card_selected(qe::Ref* sender) {
     zoomOut();
     zoomIn();
     stopHighlight();
+    showTargets(card);
     highlightedTag = card->getTag();
     card->setLocalZOrder(card->getLocalZOrder() + 15);
     card->runAction(qe::RepeatForever::create(qe::Sequence::create(
         qe::ScaleTo::create(0.5, 0.5f), qe::ScaleTo::create(0.5, kCardScale))));
 }
 
+void KXGameplay::showTargets(Card* card) {
+    clearTargets();
+    if (!qe::KeyValueStore::getInstance().getBoolForKey(kShowTargetsKey, true)) return;
+    const rules::CellSet targets = rules::legalTargets(boardState, card->handCard(), localChip());
+    for (int id = 1; id <= kBoardCellCount; ++id) {
+        if (!targets.test(static_cast<size_t>(id - 1))) continue;
+        const rules::Coord at = rules::coordOfCardId(id);
+        Card* cell = cellAt(at.x, at.y);
+        qe::Sprite* glow = cell ? qe::Sprite::create("playEnviornment/cell_target.png") : nullptr;
+        if (!glow) continue;
+        glow->setPosition(cell->getContentSize().width / 2, cell->getContentSize().height / 2);
+        glow->runAction(qe::RepeatForever::create(
+            qe::Sequence::create(qe::FadeTo::create(0.5f, 170), qe::FadeTo::create(0.5f, 255))));
+        cell->addChild(glow, 2, kTargetTag);
+    }
+}
+
+void KXGameplay::clearTargets() {
+    for (int id = 1; id <= kBoardCellCount; ++id) {
+        const rules::Coord at = rules::coordOfCardId(id);
+        if (Card* cell = cellAt(at.x, at.y)) cell->removeChildByTag(kTargetTag);
+    }
+}
+
 void KXGameplay::stopHighlight() {
+    clearTargets();
     if (highlightedTag < 0 || !handMenu) return;
     if (qe::Node* previous = handMenu->getChildByTag(highlightedTag)) {
         previous->stopAllActions();
@@ -94,6 +121,7 @@ void KXGameplay::card_compair(qe::Ref* sender) {
             rules::playActionFor(boardState, chosen->handCard(), at.x, at.y, localChip());
         if (action == rules::PlayAction::None) return;
         boardArmed = false;
+        clearTargets();
         if (onlineChipPlacemet) onlineChipPlacemet(cell, action);
         return;
     }
@@ -105,6 +133,7 @@ void KXGameplay::card_compair(qe::Ref* sender) {
         rules::playActionFor(boardState, chosen->handCard(), at.x, at.y, chip);
     if (action == rules::PlayAction::None) return;
     boardArmed = false;
+    clearTargets();
 
     if (chosen->isJack) {
         if (action == rules::PlayAction::PlaceChip) {
@@ -195,6 +224,9 @@ void KXGameplay::checkSeq(int x, int y) {
         if (found.direction == rules::Direction::Vertical) qe::log("vertical dectected");
         qe::log("R: %d G:%d B:%d", sequenceCount[3], sequenceCount[1], sequenceCount[2]);
     }
+    for (Player* seat : playerDetails)
+        if (seat->chipNumber >= 1 && seat->chipNumber <= 3)
+            seat->showSequences(sequenceCount[static_cast<size_t>(seat->chipNumber)]);
     if (check.winner != 0) {
         winnerChip = check.winner;
         annouceWinner(check.winner);
@@ -253,7 +285,8 @@ void KXGameplay::annouceWinner(int chip) {
         rewriteCoinLabel();
     } else {
         backend->updateWinLose(false);
-        dropDownNotification(fillIn(localised("%s Win"), shared->opponentName), true);
+        dropDownNotification(fillIn(localised("%s Win"), Player::shownName(shared->opponentName)),
+                             true);
         popUpForGameover1();
     }
     gameOver = true;
@@ -309,6 +342,7 @@ void KXGameplay::endWithEmptyPile() {
 void KXGameplay::preGameOver() {
     unschedule("tick");
     unschedule("countDown");
+    clearTargets();
     qe::Sprite* cover = qe::Sprite::create("ipad.png");
     if (!cover) return;
     auto* button = qe::MenuItemSprite::create(cover, nullptr, nullptr, [](qe::Ref*) {});

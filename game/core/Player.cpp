@@ -6,14 +6,24 @@
 
 #include "core/rules/seating.h"
 #include "engine/scene/Label.h"
+#include "engine/storage/KeyValueStore.h"
 #include "engine/widgets/ClippingNode.h"
 #include "engine/widgets/DrawNode.h"
 #include "game/screens/KXResouceHelper.h"
+#include "game/screens/LanguageManager.h"
 
 namespace {
 constexpr qe::Color3B kSeatTextColour{255, 192, 40};
 constexpr int kStencilPoints = 360;
+constexpr int kTallySlots = 3;
+constexpr const char* kEmptySlot = "playEnviornment/dimmedChip.png";
+
 }  // namespace
+
+std::string Player::shownName(const std::string& name) {
+    if (name != "You" && name != "Computer") return name;
+    return LanguageManager::getInstance()->getStringForKey(name);
+}
 
 Player* Player::create(int tag) {
     auto* seat = new Player();
@@ -48,6 +58,9 @@ bool Player::init(int tag) {
     nameLabel->setColor(kSeatTextColour);
     nameLabel->setPosition(1.25f * size.width, 0.12f * size.height);
     addChild(nameLabel, 2);
+    sequenceTally = qe::Node::create();
+    sequenceTally->setPosition(1.25f * size.width, -0.12f * size.height);
+    addChild(sequenceTally, 2);
     setVisible(false);
     return true;
 }
@@ -65,6 +78,8 @@ void Player::playerColor(const std::string& colour) {
         seatIndicator->setVisible(isActive);
         addChild(seatIndicator, -1);
     }
+    chipPicture_ = entry->chipPicture;
+    showSequences(sequencesShown_);
     if (chipIcon) {
         chipIcon->setPosition(0.2f * size.width, 0.2f * size.height);
         chipIcon->setScale(0.6f);
@@ -113,7 +128,44 @@ void Player::playerImageOfRoom(qe::Sprite* sprite) {
 
 void Player::playerName(const std::string& text) {
     name = text;
-    nameLabel->setString(text);
+    const std::string shown = shownName(text);
+    if (qe::KeyValueStore::getInstance().getBoolForKey("LANGUAGE") && shown != text) {
+        // Arabic letters need the shaping system-font label.
+        qe::Label* label = qe::Label::createWithSystemFont(shown, "fonts/TheSans-Bold.ttf", 11);
+        label->setColor(kSeatTextColour);
+        label->setAnchorPoint(nameLabel->getAnchorPoint());
+        label->setPosition(nameLabel->getPosition());
+        nameLabel->removeFromParent();
+        nameLabel = label;
+        addChild(nameLabel, 2);
+    } else {
+        nameLabel->setString(shown);
+    }
+    showSequences(sequencesShown_);
+}
+
+void Player::showSequences(int count) {
+    if (!sequenceTally) return;
+    sequencesShown_ = count;
+    sequenceTally->removeAllChildren();
+    // In a row just after the name, or (the local seat, whose hand lies after its name) ending
+    // just before the photo.
+    const float width = getContentSize().width;
+    const float slotWidth = 0.24f * width;
+    const float rowWidth = kTallySlots * 1.1f * slotWidth;
+    const float afterName =
+        nameLabel->getPositionX() + nameLabel->getContentSize().width / 2 + 0.1f * width;
+    sequenceTally->setPosition(tallyBeforePhoto ? -0.05f * width - rowWidth : afterName,
+                               nameLabel->getPositionY());
+    for (int i = 0; i < kTallySlots; ++i) {
+        const bool earned = i < count && !chipPicture_.empty();
+        qe::Sprite* slot = qe::Sprite::create(earned ? chipPicture_ : std::string(kEmptySlot));
+        if (!slot) continue;
+        const float w = slot->getContentSize().width;
+        if (w > 0) slot->setScale(slotWidth / w);
+        slot->setPosition((static_cast<float>(i) + 0.5f) * 1.1f * slotWidth, 0);
+        sequenceTally->addChild(slot);
+    }
 }
 
 void Player::playerLevel(const std::string& text) {

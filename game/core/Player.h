@@ -1,6 +1,7 @@
 #pragma once
 // One seat at the table: the round player picture with the seat's colour ring, the seat's
-// chip, the move counter and the name.
+// chip, the move counter, the name (the local player's and the computer's in the player's
+// language) and a tally of the side's sequences.
 #include <string>
 
 #include "engine/scene/Sprite.h"
@@ -24,6 +25,9 @@ class Player : public qe::Sprite {
     void playerName(const std::string& text);
     // A smaller line under the name (the computer's level); empty hides it.
     void playerLevel(const std::string& text);
+    // The names the game gives seats ("You", "Computer") in the player's language; people's
+    // names unchanged.
+    static std::string shownName(const std::string& name);
     void playerPos(float scale, const qe::Vec2& position);
     void chipNum(int n) { chipNumber = n; }
     void playerId(int n) { playerId_ = n; }
@@ -33,6 +37,8 @@ class Player : public qe::Sprite {
     void showCounter(bool flag);
     // Writes the seconds left on the counter ("%0d").
     void setCounter(int seconds);
+    // Fills the first `count` of the three sequence slots with the seat's chip.
+    void showSequences(int count);
 
     qe::Sprite* seatIndicator = nullptr;
     qe::Sprite* chipIcon = nullptr;
@@ -43,10 +49,14 @@ class Player : public qe::Sprite {
     qe::Label* counterLabel = nullptr;
     qe::Label* nameLabel = nullptr;
     qe::Label* levelLabel = nullptr;  // made on the first playerLevel with a text
+    qe::Node* sequenceTally = nullptr;  // three slots beside the name
+    bool tallyBeforePhoto = false;      // the tally left of the seat instead
     std::string name;
 
   private:
     void showInCircle(qe::Sprite* picture);
     int playerId_ = 0;
+    std::string chipPicture_;
+    int sequencesShown_ = 0;
     qe::Node* photo_ = nullptr;  // the clipping node of the current picture
 };

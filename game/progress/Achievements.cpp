@@ -1,6 +1,7 @@
 #include "game/progress/Achievements.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/actions/Action.h"
 #include "engine/base/Log.h"
@@ -176,8 +177,8 @@ qe::TableViewCell* Achievements::tableCellAtIndex(qe::TableView* table, ssize_t 
         }
         float barLeft = 1.8f * W;
         const float barY = 0.45f * H;
-        if (qe::Label* progress =
-                ui->nodeLabel(localized("progress"), kGold, kBold, 9, 1.1f * W, barY)) {
+        qe::Label* progress = ui->nodeLabel(localized("progress"), kGold, kBold, 9, 1.1f * W, barY);
+        if (progress) {
             progress->setAnchorPoint({0, 0.5f});
             cell->addChild(progress, 1);
             barLeft = std::max(barLeft, 1.1f * W + progress->getContentSize().width + 4);
@@ -199,9 +200,26 @@ qe::TableViewCell* Achievements::tableCellAtIndex(qe::TableView* table, ssize_t 
                 barBackground->addChild(bar, 50, kBarTag);
             }
         }
-        if (qe::Label* steps = ui->nodeLabel("", kGold, kBold, 9, 1.15f * W, 0.17f * H)) {
+        if (qe::Label* steps = ui->nodeLabel("0/0", kGold, kBold, 9, 1.15f * W, 0.17f * H)) {
             steps->setAnchorPoint({0, 0.5f});
             cell->addChild(steps, 1, kStepsTag);
+            // Short rows (small screen scales, the taller Arabic letters): both lines shrink
+            // until they fit one above the other.
+            const float gap = barY - 0.17f * H - 1;
+            const float need =
+                progress ? (progress->getContentSize().height + steps->getContentSize().height) / 2
+                         : 0;
+            if (progress && need > gap && gap > 0) {
+                progress->setFontSize(progress->getFontSize() * gap / need);
+                steps->setFontSize(steps->getFontSize() * gap / need);
+            }
+        }
+        // Arabic rows read from the right, the bar filling from the right.
+        if (arabic()) {
+            mirrorRow(cell, rowWidth, row);
+            if (qe::Node* back = cell->getChildByTag(kBarBackgroundTag))
+                if (auto* timer = dynamic_cast<qe::ProgressTimer*>(back->getChildByTag(kBarTag)))
+                    timer->setMidpoint({1, 0.5f});
         }
     }
     if (idx < 0 || idx >= kGoalCount) return cell;
@@ -217,7 +235,7 @@ qe::TableViewCell* Achievements::tableCellAtIndex(qe::TableView* table, ssize_t 
         title->setString(localized(goal.title));
         // Long titles (the Arabic ones) keep clear of the coin.
         if (qe::Node* coin = cell->getChildByTag(kCoinTag))
-            fitWidth(title, coin->getPositionX() - title->getPositionX() - 4);
+            fitWidth(title, std::abs(coin->getPositionX() - title->getPositionX()) - 4);
     }
     if (qe::Node* coin = cell->getChildByTag(kCoinTag))
         if (auto* reward = dynamic_cast<qe::Label*>(coin->getChildByTag(kRewardTag)))

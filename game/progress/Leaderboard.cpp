@@ -89,6 +89,7 @@ bool LeaderboardSection::init() {
     KXResouceHelper* ui = KXResouceHelper::getSharedInstance();
 
     const char* background = "brown_background.png";
+    addCover(this, background, -1);  // the whole screen, whatever its shape
     if (auto* blocker =
             ui->nodeButtonItemSprite(background, background, background, scale, scale, mid.x, mid.y,
                                      [this](qe::Ref* s) { doNothing(s); })) {
@@ -106,22 +107,28 @@ bool LeaderboardSection::init() {
         addChild(icon, 2);
         if (qe::Label* title = ui->nodeLabel(localized("Leaderboard"), kGold, kBold, 16, 0,
                                              icon->getPositionY())) {
-            title->setPositionX(icon->getPositionX() -
-                                0.8f * title->getContentSize().width * scale);
+            // Ending just before the icon.
+            title->setAnchorPoint({1, 0.5f});
+            title->setPositionX(icon->getPositionX() - is.width * scale / 2 - 4);
             addChild(title, 2);
         }
     }
     const float columnsY = o.y + 0.85f * vis.height;
-    qe::Label* name =
-        ui->nodeLabel(localized("Name"), kGold, kBold, 13, o.x + 0.4f * vis.width, columnsY);
-    qe::Label* xp =
-        ui->nodeLabel(localized("XP"), kGold, kBold, 13, o.x + 0.73f * vis.width, columnsY);
+    // Columns read from the right in Arabic.
+    const bool rtl = arabic();
+    qe::Label* name = ui->nodeLabel(localized("Name"), kGold, kBold, 13,
+                                    o.x + (rtl ? 0.6f : 0.4f) * vis.width, columnsY);
+    qe::Label* xp = ui->nodeLabel(localized("XP"), kGold, kBold, 13,
+                                  o.x + (rtl ? 0.27f : 0.73f) * vis.width, columnsY);
     if (name) addChild(name, 2);
     if (xp) addChild(xp, 2);
     const float xpHeight = xp ? xp->getContentSize().height : 0;
-    if (qe::Sprite* line = ui->nodeSprite("UI/cellSeparator.png", 2 * scale, 2 * scale, mid.x,
-                                          columnsY - 0.6f * xpHeight))
+    listTop = columnsY - 0.6f * xpHeight;
+    if (qe::Sprite* line =
+            ui->nodeSprite("UI/cellSeparator.png", 2 * scale, 2 * scale, mid.x, listTop)) {
         addChild(line, 2);
+        listTop -= line->getContentSize().height * scale;
+    }
 
     const std::string back = localized("UI/back.png");
     if (auto* b = ui->nodeButtonItemSprite(back, back, "", scale, scale, 0, 0,
@@ -130,7 +137,7 @@ bool LeaderboardSection::init() {
         b->setPosition(o.x + sz.width * scale / 2, top() - sz.height * scale / 2);
         qe::Menu* menu = qe::Menu::create(b);
         menu->setPosition(0, 0);
-        addChild(menu, 11);
+        addChild(menu, kLoadingZ + 1);
     }
 
     initTableView();
@@ -140,12 +147,18 @@ bool LeaderboardSection::init() {
 
 void LeaderboardSection::showLoading() {
     removeChildByTag(kLoadingTag);
-    if (LoadingScene* overlay = LoadingScene::create(2)) addChild(overlay, kLoadingZ, kLoadingTag);
+    // The overlay's own back button stays hidden: the list's back button, above the overlay,
+    // leaves the list while it loads, so the screen shows one back button.
+    if (LoadingScene* overlay = LoadingScene::create(3)) addChild(overlay, kLoadingZ, kLoadingTag);
 }
 
 void LeaderboardSection::initTableView() {
     const qe::Size vis = visible();
-    tableView = qe::TableView::create(this, {vis.width, 0.7f * vis.height});
+    // From its bottom up to the header's separator, so that rows never slide over the header.
+    const float bottom = origin().y + cellPictureHeight() * screenScale();
+    const float height =
+        listTop > bottom ? std::min(0.7f * vis.height, listTop - bottom) : 0.7f * vis.height;
+    tableView = qe::TableView::create(this, {vis.width, height});
     tableView->setDirection(qe::ScrollView::Direction::VERTICAL);
     tableView->setVerticalFillOrder(qe::TableView::VerticalFillOrder::TOP_DOWN);
     tableView->setDelegate(this);
@@ -337,15 +350,26 @@ qe::TableViewCell* LeaderboardSection::tableCellAtIndex(qe::TableView* table, ss
     const std::string points = pieces.size() > 1 ? pieces[1] : std::string();
     const std::string rank = std::to_string(idx + 1);  // "%zd"
 
+    // Mirrored in Arabic: x measured from the right, anchors swapped.
+    const bool rtl = arabic();
+    auto mx = [&](float x) { return rtl ? vis.width - x : x; };
+    auto ax = [&](float a) { return rtl ? 1 - a : a; };
+
     qe::TableViewCell* cell = table->dequeueCell();
     if (cell) {
         cell->removeChildByTag(kFrameTag);
         qe::Sprite* frame = playerPhoto(idx);
-        frame->setPosition(0.2f * vis.width, 0);
+        frame->setAnchorPoint({ax(0), 0});
+        frame->setPosition(mx(0.2f * vis.width), 0);
         cell->addChild(frame, 1, kFrameTag);
-        if (auto* l = dynamic_cast<qe::Label*>(cell->getChildByTag(kRankTag))) l->setString(rank);
-        if (auto* l = dynamic_cast<qe::Label*>(cell->getChildByTag(kNameTag)))
+        if (auto* l = dynamic_cast<qe::Label*>(cell->getChildByTag(kRankTag))) {
+            l->setString(rank);
+            fitWidth(l, rankRoom);
+        }
+        if (auto* l = dynamic_cast<qe::Label*>(cell->getChildByTag(kNameTag))) {
             l->setString(playerName);
+            ellipsize(l, nameRoom);
+        }
         if (qe::Node* star = cell->getChildByTag(kStarTag))
             if (auto* l = dynamic_cast<qe::Label*>(star->getChildByTag(kXpTag)))
                 l->setString(points);
@@ -357,34 +381,45 @@ qe::TableViewCell* LeaderboardSection::tableCellAtIndex(qe::TableView* table, ss
             ui->nodeSprite("UI/cellSeparator.png", 2 * scale, 2 * scale, vis.width / 2, 0))
         cell->addChild(line);
     qe::Sprite* frame = playerPhoto(idx);
-    frame->setPosition(0.2f * vis.width, 0);
+    frame->setAnchorPoint({ax(0), 0});
+    frame->setPosition(mx(0.2f * vis.width), 0);
     cell->addChild(frame, 1, kFrameTag);
+    const float photoX = 0.2f * vis.width;  // the frame's near edge, from the reading side
     const qe::Vec2 photoAt = frame->getPosition();
     const qe::Size photoSize = frame->getContentSize();
 
-    if (qe::Label* rankLabel = ui->nodeLabel(
-            rank, kGold, kBold, 30, photoAt.x - 0.7f * photoSize.width * scale, photoAt.y)) {
-        rankLabel->setAnchorPoint({0, 0});
+    // The rank ends just before the frame, one or two digits alike.
+    rankRoom = photoX - 0.02f * vis.width - 4;
+    if (qe::Label* rankLabel = ui->nodeLabel(rank, kGold, kBold, 30, mx(photoX - 4), photoAt.y)) {
+        rankLabel->setAnchorPoint({ax(1), 0});
+        fitWidth(rankLabel, rankRoom);
         cell->addChild(rankLabel, 1, kRankTag);
     }
     if (rows.empty()) return cell;
     const float nameY = photoAt.y + 0.5f * photoSize.height * scale * 0.7f;
-    if (qe::Label* nameLabel = qe::Label::createWithSystemFont(playerName, "Arial", 13)) {
-        nameLabel->setColor(kGold);
-        nameLabel->setAnchorPoint({0, 0.5f});
-        nameLabel->setPosition(photoAt.x + 1.5f * photoSize.width * scale * 0.7f, nameY);
-        cell->addChild(nameLabel, 1, kNameTag);
-    }
+    const float nameX = photoX + 1.5f * photoSize.width * scale * 0.7f;
+    float starX = 0.8f * vis.width;
     if (qe::Sprite* star = ui->nodeSprite("UI/star.png", 0.4f * scale, 0.4f * scale, 0, nameY)) {
         const qe::Size ss = star->getContentSize();
-        star->setAnchorPoint({1, 0.5f});
-        star->setPositionX(0.8f * vis.width - 1.5f * ss.width * scale * 0.4f);
+        star->setAnchorPoint({ax(1), 0.5f});
+        starX = 0.8f * vis.width - 1.5f * ss.width * scale * 0.4f;
+        star->setPositionX(mx(starX));
         cell->addChild(star, 1, kStarTag);
         if (qe::Label* xpLabel =
-                ui->nodeLabel(points, kGold, kBold, 35, 1.3f * ss.width, ss.height / 2)) {
-            xpLabel->setAnchorPoint({0, 0.5f});
+                ui->nodeLabel(points, kGold, kBold, 35, rtl ? -0.3f * ss.width : 1.3f * ss.width,
+                              ss.height / 2)) {
+            xpLabel->setAnchorPoint({ax(0), 0.5f});
             star->addChild(xpLabel, 0, kXpTag);
         }
+        starX -= ss.width * scale * 0.4f;  // the star's far edge
+    }
+    nameRoom = starX - nameX - 6;
+    if (qe::Label* nameLabel = qe::Label::createWithSystemFont(playerName, "Arial", 13)) {
+        nameLabel->setColor(kGold);
+        nameLabel->setAnchorPoint({ax(0), 0.5f});
+        nameLabel->setPosition(mx(nameX), nameY);
+        ellipsize(nameLabel, nameRoom);
+        cell->addChild(nameLabel, 1, kNameTag);
     }
     return cell;
 }

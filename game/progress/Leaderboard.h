@@ -58,6 +58,9 @@ class LeaderboardSection : public qe::Layer,
 
     std::vector<std::string> rows;
     int rowsHeld = 0;
+    float listTop = 0;   // the bottom of the header, where the list ends
+    float rankRoom = 0;  // widths a row's rank and name may take
+    float nameRoom = 0;
     int pageSize = 10;
     bool pageRequested = false;
     int photosDone = 0;

@@ -18,6 +18,7 @@
 #include "game/progress/StatusBar.h"
 #include "game/screens/KXResouceHelper.h"
 #include "game/screens/LanguageManager.h"
+#include "game/screens/ScreenKit.h"
 
 namespace {
 
@@ -98,7 +99,8 @@ void PlayerProfile::setBackground() {
     const bool rtl = arabic();
     KXResouceHelper* ui = KXResouceHelper::getSharedInstance();
 
-    // 1. The background swallows every touch.
+    // 1. The background swallows every touch; a cover under it fills screens of any shape.
+    screenkit::addCover(this, "brown_background.png", 0);
     if (auto* blocker = ui->nodeButtonItemSprite("brown_background.png", "brown_background.png",
                                                  "brown_background.png", scale, scale, centre.x,
                                                  centre.y, [this](qe::Ref* s) { doNothing(s); })) {

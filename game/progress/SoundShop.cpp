@@ -55,12 +55,13 @@ constexpr PopUpLayout kPickerLayout{0.7f, 0.6f, 0.2f, 0.2f, 0.65f, 0.18f};
 constexpr PopUpLayout kBuyLayout{0.8f, 0.6f, 0.15f, 0.2f, 0.8f, 0.18f};
 constexpr PopUpLayout kOwnedLayout{0.7f, 0.6f, 0.2f, 0.2f, 0.7f, 0.2f};
 
-// The touch-swallowing background of a layer.
+// The touch-swallowing background of a layer; a see-through one also dims what is behind.
 void addBlocker(qe::Node* layer, const char* picture, std::function<void(qe::Ref*)> callback) {
     const float scale = screenScale();
     const qe::Vec2 mid = centre();
     if (auto* b = KXResouceHelper::getSharedInstance()->nodeButtonItemSprite(
             picture, picture, picture, scale, scale, mid.x, mid.y, callback)) {
+        if (std::string(picture) == "UI/disabledSprite.png") dimUnder(b);
         qe::Menu* menu = qe::Menu::create(b);
         menu->setPosition(0, 0);
         layer->addChild(menu);
@@ -252,9 +253,13 @@ qe::TableViewCell* SoundShop::tableCellAtIndex(qe::TableView*, ssize_t idx) {
     const qe::Size separator = pictureSize(kSeparator);
     if (qe::Sprite* line = ui->nodeSprite(kSeparator, 1.1f, 1.1f, 1.1f * separator.width / 2, 0))
         cell->addChild(line);
+    // In Arabic the row reads from the right and its arrow points left.
+    const bool rtl = arabic();
     if (qe::Sprite* arrow = ui->nodeSprite("UI/next-button.png", 0.47f, 0.47f, 0, 0)) {
         arrow->setAnchorPoint({0, 0});
-        arrow->setPosition(0.9f * separator.width, 0.4f * arrow->getContentSize().height * 0.47f);
+        arrow->setFlippedX(rtl);
+        arrow->setPosition(rtl ? 0.f : 0.9f * separator.width,
+                           0.4f * arrow->getContentSize().height * 0.47f);
         cell->addChild(arrow);
     }
     rowText = list[static_cast<size_t>(idx)];
@@ -263,13 +268,14 @@ qe::TableViewCell* SoundShop::tableCellAtIndex(qe::TableView*, ssize_t idx) {
     if (rowText == "ARABIC")
         text = arabicName;
     else if (rowText == "ENGLISH")
-        text = "ENGLISH";
+        text = localized("ENGLISH");
     else if (shared()->voiceLanguage == arabicName)
         text = localized(formatIndex("lang_%zd", static_cast<size_t>(idx)));
     else
-        text = "AMERICAN";
-    if (qe::Label* label = ui->nodeLabel(text, kBrown, kSerif, 14, 0.1f * separator.width, 0)) {
-        label->setAnchorPoint({0, 0.5f});
+        text = localized("AMERICAN");
+    if (qe::Label* label =
+            ui->nodeLabel(text, kBrown, kSerif, 14, (rtl ? 0.88f : 0.1f) * separator.width, 0)) {
+        label->setAnchorPoint({rtl ? 1.f : 0.f, 0.5f});
         label->setPositionY(std::min(1.5f * label->getContentSize().height, 0.6f * row.height));
         cell->addChild(label);
     }
@@ -407,11 +413,11 @@ qe::TableViewCell* SoundShopBuy::tableCellAtIndex(qe::TableView*, ssize_t idx) {
     const bool isOwned = std::find(owned.begin(), owned.end(), key) != owned.end();
     if (isOwned) qe::log("PURCHASED");
 
-    if (qe::Sprite* line =
-            ui->nodeSprite(kSeparator, 1.45f, 1.45f, 0.4f * 1.45f * separator.width, 0))
-        cell->addChild(line);
+    qe::Sprite* line = ui->nodeSprite(kSeparator, 1.45f, 1.45f, 0.4f * 1.45f * separator.width, 0);
+    if (line) cell->addChild(line);
     rowMenu = qe::Menu::create();
     rowMenu->setPosition(0, 0);
+    float rowRight = separator.width;  // the right end of the row's buttons and texts
     const std::string buy = localized("UI/buy.png");
     if (auto* b = ui->nodeButtonItemSprite(buy, buy, "", 0.8f, 0.8f, 0.95f * separator.width, 0,
                                            [this](qe::Ref* r) { buyBtnClicked(r); })) {
@@ -420,6 +426,7 @@ qe::TableViewCell* SoundShopBuy::tableCellAtIndex(qe::TableView*, ssize_t idx) {
         b->setTag(static_cast<int>(i));
         b->setVisible(!isOwned);
         rowMenu->addChild(b);
+        rowRight = b->getBoundingBox().getMaxX();
     }
     if (auto* p = ui->nodeButtonItemSprite(kPlayPicture, kPlayPicture, "", 0.4f, 0.4f,
                                            0.07f * separator.width, row.height / 2,
@@ -439,6 +446,7 @@ qe::TableViewCell* SoundShopBuy::tableCellAtIndex(qe::TableView*, ssize_t idx) {
         label->setPosition(0.175f * separator.width, row.height / 2);
         cell->addChild(label, 1);
     }
+    if (arabic()) mirrorRow(cell, rowRight, line);
     return cell;
 }
 
@@ -567,8 +575,8 @@ qe::TableViewCell* PurchasedSounds::tableCellAtIndex(qe::TableView*, ssize_t idx
     std::string language, accent;
     const qe::ValueMap* entry = voicemessages::entryForKey(owned[i], &language, &accent);
 
-    if (qe::Sprite* line = ui->nodeSprite(kSeparator, 1.3f, 1.3f, lineWidth / 2, 0))
-        cell->addChild(line);
+    qe::Sprite* ownedLine = ui->nodeSprite(kSeparator, 1.3f, 1.3f, lineWidth / 2, 0);
+    if (ownedLine) cell->addChild(ownedLine);
     // Play on the left, the name ending at the middle, the accent after it, send on the right.
     const float w = row.width;
     rowMenu = qe::Menu::create();
@@ -609,12 +617,14 @@ qe::TableViewCell* PurchasedSounds::tableCellAtIndex(qe::TableView*, ssize_t idx
     }
     if (entry)
         if (qe::Label* accentLabel =
-                ui->nodeLabel("| Accent: " + accent, kBrown, kBold, 7, middle + gap, 0)) {
+                ui->nodeLabel("| " + localized("Accent:") + " " + localized(accent), kBrown, kBold,
+                              7, middle + gap, 0)) {
             accentLabel->setAnchorPoint({0, 0.5f});
             accentLabel->setPositionY(row.height / 2);
             fitWidth(accentLabel, sendLeft - middle - 2 * gap);
             cell->addChild(accentLabel, 1);
         }
+    if (arabic()) mirrorRow(cell, w, ownedLine);
     return cell;
 }
 

@@ -1,5 +1,7 @@
 #include "game/progress/Store.h"
 
+#include <algorithm>
+
 #include "engine/base/Log.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
@@ -78,6 +80,12 @@ bool KXShopMenu::init() {
         b->setPosition(o.x + visible().width - sz.width * scale / 2,
                        top() - 0.5f * sz.height * scale);
         menu->addChild(b);
+        // What the button does, to its left.
+        if (qe::Label* label = ui->nodeLabel(localized("Watch a video"), kGold, kBold, 9, 0, 0)) {
+            label->setAnchorPoint({1, 0.5f});
+            label->setPosition(b->getPositionX() - 0.55f * sz.width * scale, b->getPositionY());
+            addChild(label, 10);
+        }
     }
     addChild(menu, 10);
     return true;
@@ -87,6 +95,8 @@ void KXShopMenu::setBackground() {
     const float scale = screenScale();
     const qe::Vec2 mid = centre();
     KXResouceHelper* ui = KXResouceHelper::getSharedInstance();
+    // The store covers the menu: its own background under the touch blocker.
+    addCover(this, "brown_background.png", -1);
     const char* overlay = "empty_overlay.png";
     if (auto* blocker = ui->nodeButtonItemSprite(overlay, overlay, overlay, scale, scale, mid.x,
                                                  mid.y, [this](qe::Ref* s) { doNothing(s); })) {
@@ -97,7 +107,8 @@ void KXShopMenu::setBackground() {
     if (qe::Label* title = ui->nodeLabel(localized("Store"), kGold, kBold, 15, mid.x, 0)) {
         title->setScale(scale);
         const float height = title->getContentSize().height * scale;
-        title->setPositionY(top() - 0.8f * height);
+        // Below the row of the back and video buttons.
+        title->setPositionY(top() - topRowHeight(1.2f * scale) - 0.7f * height);
         addChild(title, 2);
         // Just below the title, clear of its letters.
         if (qe::Sprite* star = ui->nodeSprite("UI/starSeparator.png", scale, scale, mid.x, 0)) {
@@ -110,10 +121,11 @@ void KXShopMenu::setBackground() {
 
 void KXShopMenu::initTableView() {
     const qe::Size board = boardSize();
-    tableView = qe::TableView::create(this, {visible().width, board.height});
+    tableView = qe::TableView::create(this, {board.width, board.height});
     tableView->setDirection(qe::ScrollView::Direction::HORIZONTAL);
     tableView->setDelegate(this);
-    tableView->setPosition(origin().x, origin().y + 0.35f * board.height);
+    // The one offer in the middle of the screen, under the title.
+    tableView->setPosition(centre().x - board.width / 2, centre().y - 0.58f * board.height);
     addChild(tableView, 1);
     tableView->reloadData();
 }

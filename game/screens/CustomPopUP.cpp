@@ -6,6 +6,7 @@
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/screens/KXResouceHelper.h"
 #include "game/screens/LanguageManager.h"
+#include "game/screens/ScreenKit.h"
 
 namespace {
 
@@ -52,8 +53,10 @@ bool CustomPopUP::init(const std::string& message, const std::string& ctx) {
     blockerMenu->setPosition(0, 0);
     if (auto* blocker =
             ui->nodeButtonItemSprite("UI/disabledSprite.png", "UI/disabledSprite.png", "", 1, 1,
-                                     centre.x, centre.y, [this](qe::Ref* s) { doNothing(s); }))
+                                     centre.x, centre.y, [this](qe::Ref* s) { doNothing(s); })) {
+        screenkit::dimUnder(blocker);
         blockerMenu->addChild(blocker);
+    }
     addChild(blockerMenu, 100);
 
     panel = ui->nodeSprite("UI/popUpSprite.png", 0.8f * scale, 0.8f * scale, centre.x, centre.y);
@@ -78,16 +81,18 @@ bool CustomPopUP::init(const std::string& message, const std::string& ctx) {
     buttons->setPosition(0, 0);
     const std::string yes = texts->getStringForKey("UI/yes.png");
     const std::string no = texts->getStringForKey("UI/no.png");
+    const bool arabic = qe::KeyValueStore::getInstance().getBoolForKey("LANGUAGE");
     if (auto* y = ui->nodeButton(yes, yes, 1, 1, 0, 0, [this](qe::Ref* s) { yesBtnClicked(s); })) {
         const qe::Size sz = y->getContentSize();
         y->setAnchorPoint({0.5f, 0});
-        y->setPosition(1.4f * sz.width, 1.7f * sz.height);
+        // Yes on the side a reader starts from: the left, or the right in Arabic.
+        y->setPosition(arabic ? ps.width - 1.4f * sz.width : 1.4f * sz.width, 1.7f * sz.height);
         buttons->addChild(y);
     }
     if (auto* n = ui->nodeButton(no, no, 1, 1, 0, 0, [this](qe::Ref* s) { noBtnClicked(s); })) {
         const qe::Size sz = n->getContentSize();
         n->setAnchorPoint({0.5f, 0});
-        n->setPosition(ps.width - 1.4f * sz.width, 1.7f * sz.height);
+        n->setPosition(arabic ? 1.4f * sz.width : ps.width - 1.4f * sz.width, 1.7f * sz.height);
         buttons->addChild(n);
     }
     panel->addChild(buttons, 100);

@@ -1,6 +1,9 @@
 #include "game/screens/GameRules.h"
 
+#include <algorithm>
+
 #include "engine/scene/Menu.h"
+#include "engine/scene/Scene.h"
 #include "game/online/ParseX_Android.h"
 #include "game/screens/KXResouceHelper.h"
 #include "game/screens/ScreenKit.h"
@@ -75,6 +78,19 @@ bool GameRules::init() {
     scrollView->setContentOffset(scrollView->minContainerOffset());
     addChild(scrollView, 30);
 
+    const qe::Size view = scrollView->getViewSize();
+    const float trackHeight = view.height * scale;
+    const float trackX = mid.x + (view.width / 2 + 4) * scale;
+    scrollTrack = qe::LayerColor::create({127, 53, 14, 70}, 3 * scale, trackHeight);
+    scrollTrack->setPosition(trackX, mid.y - trackHeight / 2);
+    addChild(scrollTrack, 31);
+    const float shown = rules.height > 0 ? std::min(1.f, view.height / rules.height) : 1.f;
+    scrollThumb =
+        qe::LayerColor::create({127, 53, 14, 220}, 3 * scale, std::max(8.f, shown * trackHeight));
+    addChild(scrollThumb, 32);
+    updateScrollBar(0);
+    schedule([this](float dt) { updateScrollBar(dt); }, "scrollBar");
+
     const std::string videoPicture = localized("UI/show_video_tutorial.png");
     if (auto* button =
             ui->nodeButtonItemSprite(videoPicture, videoPicture, videoPicture, 1, 1, ps.width / 2,
@@ -85,6 +101,18 @@ bool GameRules::init() {
         panel->addChild(menu, 2);
     }
     return true;
+}
+
+void GameRules::updateScrollBar(float) {
+    if (!scrollView || !scrollTrack || !scrollThumb) return;
+    const float low = scrollView->minContainerOffset().y;
+    const float high = scrollView->maxContainerOffset().y;
+    const float at = scrollView->getContentOffset().y;
+    const float done = high > low ? std::clamp((at - low) / (high - low), 0.f, 1.f) : 0.f;
+    const float track = scrollTrack->getContentSize().height;
+    const float thumb = scrollThumb->getContentSize().height;
+    const qe::Vec2 base = scrollTrack->getPosition();
+    scrollThumb->setPosition(base.x, base.y + track - thumb - done * (track - thumb));
 }
 
 void GameRules::video(qe::Ref*) {

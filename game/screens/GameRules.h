@@ -20,4 +20,8 @@ class GameRules : public qe::Layer {
     qe::Label* titleLabel = nullptr;
     qe::ScrollView* scrollView = nullptr;
     qe::Sprite* rulesPicture = nullptr;
+    // A bar beside the view that shows there is more to read and where the view is.
+    qe::Node* scrollTrack = nullptr;
+    qe::Node* scrollThumb = nullptr;
+    void updateScrollBar(float dt);
 };

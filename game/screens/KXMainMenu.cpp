@@ -21,6 +21,7 @@
 #include "game/progress/Store.h"
 #include "game/screens/KXResouceHelper.h"
 #include "game/screens/LanguageManager.h"
+#include "game/screens/ScreenKit.h"
 #include "game/screens/SelectMode.h"
 #include "game/screens/SettingScene.h"
 
@@ -152,7 +153,13 @@ bool KXMainMenu::init() {
     const qe::Size visible = visibleSize();
     const qe::Vec2 middle = visibleCentre();
     KXResouceHelper* ui = KXResouceHelper::getSharedInstance();
-    if (qe::Sprite* bg = ui->nodeBackGround("main_bg.png", 1, 1, middle.x, middle.y)) addChild(bg);
+    if (qe::Sprite* bg = ui->nodeBackGround("main_bg.png", 1, 1, middle.x, middle.y)) {
+        // On screens wider than the bands the background rises so that the word mark at its
+        // bottom (0.14 of its height) stays on screen.
+        const float height = bg->getContentSize().height;
+        bg->setPositionY(std::max(middle.y, origin.y + 4 + (0.5f - 0.14f) * height));
+        addChild(bg);
+    }
 
     statusBarPlaceholder =
         ui->nodeSprite(localized("UI/statue_bar.png"), scale, scale, origin.x, origin.y);
@@ -212,9 +219,12 @@ void KXMainMenu::gameMenu() {
     qe::Menu* boxMenu = qe::Menu::create();
     boxMenu->setPosition(0, 0);
     boxes_.clear();
+    // In Arabic the boxes read from the right: "play now" first on the right.
+    const bool rtl = qe::KeyValueStore::getInstance().getBoolForKey("LANGUAGE");
     for (int i = 0; i < 4; ++i) {
         if (!boxes[i]) continue;
-        const qe::Vec2 place{origin.x + kBoxColumns[i] / 5 * visible.width,
+        const float column = rtl ? 5 - kBoxColumns[i] : kBoxColumns[i];
+        const qe::Vec2 place{origin.x + column / 5 * visible.width,
                              origin.y + kBoxRow * visible.height};
         boxes[i]->setPosition(place);
         boxMenu->addChild(boxes[i], 3);
@@ -560,8 +570,10 @@ void KXMainMenu::popUpForPlay() {
     popUpBlocker->setPosition(0, 0);
     if (auto* blocker =
             ui->nodeButtonItemSprite(kBlockerPicture, kBlockerPicture, "", 1, 1, middle.x, middle.y,
-                                     [this](qe::Ref* s) { doNothing(s); }))
+                                     [this](qe::Ref* s) { doNothing(s); })) {
+        screenkit::dimUnder(blocker);
         popUpBlocker->addChild(blocker);
+    }
     addChild(popUpBlocker, 100);
 
     popUpPanel = ui->nodeSprite(kPanelPicture, 0.5f * scale, 0.5f * scale, middle.x, middle.y);
@@ -576,6 +588,8 @@ void KXMainMenu::popUpForPlay() {
     if (qe::Label* title = ui->nodeLabel(localized("Please decide"), kTitleBrown, kBold, 15,
                                          ps.width / 2, 0.9f * ps.height)) {
         title->setHorizontalAlignment(qe::TextHAlignment::CENTER);
+        // Hanging from 0.9 of the height, so that it stays on the parchment.
+        title->setAnchorPoint({0.5f, 1});
         popUpPanel->addChild(title);
         delayed.push_back(title);
     }
@@ -629,6 +643,7 @@ void KXMainMenu::popUpForClick(const std::string& message) {
             ui->nodeButtonItemSprite(kBlockerPicture, kBlockerPicture, "", 1, 1, middle.x, middle.y,
                                      [this](qe::Ref* s) { doNothing(s); })) {
         blocker->setTag(kMessageBlockerTag);
+        screenkit::dimUnder(blocker);
         popUpBlocker->addChild(blocker);
     }
     addChild(popUpBlocker, 100, kMessageBlockerTag);

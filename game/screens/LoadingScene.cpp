@@ -1,5 +1,7 @@
 #include "game/screens/LoadingScene.h"
 
+#include <algorithm>
+
 #include "engine/actions/Action.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
@@ -45,11 +47,10 @@ bool LoadingScene::init(int k) {
     const float buttonScale = 0.8f * scale;
     auto cancel = [this](qe::Ref* s) { cancelBtn(s); };
     if (kind == 1) {
+        // Centred under the spinner and its text (placed below), clear of what the screen
+        // behind shows at the bottom.
         const std::string picture = texts->getStringForKey("UI/cancel.png");
         button = ui->nodeButtonItemSprite(picture, "", "", buttonScale, buttonScale, 0, 0, cancel);
-        if (button)
-            button->setPosition(centre.x,
-                                origin.y + 0.7f * button->getContentSize().height * scale);
     } else if (kind == 2 || kind == 3) {
         const std::string picture = texts->getStringForKey("UI/back.png");
         button = ui->nodeButtonItemSprite(picture, "", "", buttonScale, buttonScale, 0, 0, cancel);
@@ -81,6 +82,11 @@ bool LoadingScene::init(int k) {
         text->setScale(scale);
         text->setAnchorPoint({0.5f, 1});
         addChild(text, 2);
+        textY -= 3 * scale + text->getContentSize().height * scale;
+    }
+    if (kind == 1 && button) {
+        const float h = button->getContentSize().height * buttonScale;
+        button->setPosition(centre.x, std::max(origin.y + 0.6f * h, textY - 0.4f * h - 4 * scale));
     }
     return true;
 }

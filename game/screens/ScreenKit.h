@@ -8,7 +8,10 @@
 #include "engine/director/Director.h"
 #include "engine/media/Audio.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/Menu.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 #include "engine/storage/KeyValueStore.h"
 #include "game/core/KXSharedData.h"
 #include "game/screens/LanguageManager.h"
@@ -59,6 +62,67 @@ inline void fitWidth(qe::Label* label, float maxWidth) {
     for (int i = 0; i < 8 && label->getContentSize().width > maxWidth; ++i)
         label->setFontSize(label->getFontSize() *
                            std::max(0.5f, maxWidth / label->getContentSize().width));
+}
+
+// Cuts a label's text (whole UTF-8 characters) and ends it with "…" until it is at most
+// `maxWidth` wide; a text that fits is left alone.
+inline void ellipsize(qe::Label* label, float maxWidth) {
+    if (!label || maxWidth <= 0 || label->getContentSize().width <= maxWidth) return;
+    std::string text = label->getString();
+    while (!text.empty()) {
+        size_t cut = text.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.erase(cut);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        label->setString(text + "\u2026");
+        if (label->getContentSize().width <= maxWidth) return;
+    }
+}
+
+// A whole-screen layer's own background, so that nothing of the screen under it shows:
+// `picture` scaled to cover the visible area, added to `layer` at `z`.
+inline void addCover(qe::Node* layer, const char* picture, int z) {
+    qe::Sprite* back = qe::Sprite::create(picture);
+    if (!layer || !back) return;
+    const qe::Size size = back->getContentSize();
+    const qe::Size vis = visible();
+    if (size.width > 0 && size.height > 0)
+        back->setScale(std::max(vis.width / size.width, vis.height / size.height));
+    back->setPosition(centre());
+    layer->addChild(back, z);
+}
+
+// The height of the top row of buttons (a back button at `buttonScale`), under which a
+// screen's title goes.
+inline float topRowHeight(float buttonScale) {
+    qe::Sprite* back = qe::Sprite::create(localized("UI/back.png"));
+    return back ? back->getContentSize().height * buttonScale : 0;
+}
+
+// Mirrors a row laid out left to right for a right-to-left reader: every child of `row` but
+// `keep` is reflected across the row's `width` (its anchor swapped too); the buttons of a menu
+// that spans the row are reflected one by one. Bars keep their own fill direction.
+inline void mirrorRow(qe::Node* row, float width, const qe::Node* keep = nullptr) {
+    if (!row) return;
+    for (qe::Node* piece : row->getChildren()) {
+        if (piece == keep) continue;
+        if (dynamic_cast<qe::Menu*>(piece) && piece->getPosition() == qe::Vec2{0, 0}) {
+            mirrorRow(piece, width);
+            continue;
+        }
+        const qe::Vec2 a = piece->getAnchorPoint();
+        piece->setAnchorPoint({1 - a.x, a.y});
+        piece->setPositionX(width - piece->getPositionX());
+    }
+}
+
+// Darkens what lies behind a pop-up: a translucent black layer under the pop-up's full-screen
+// touch blocker `blocker`, covering the blocker's area and going with it.
+inline void dimUnder(qe::Node* blocker, uint8_t alpha = 150) {
+    if (!blocker) return;
+    const qe::Size size = blocker->getContentSize();
+    if (qe::LayerColor* dim = qe::LayerColor::create({0, 0, 0, alpha}, size.width, size.height))
+        blocker->addChild(dim, -1);
 }
 
 // Removes `node` from its parent while keeping it alive to the end of the frame, so that a

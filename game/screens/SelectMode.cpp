@@ -4,9 +4,11 @@
 #include "engine/director/Director.h"
 #include "engine/scene/Menu.h"
 #include "engine/storage/KeyValueStore.h"
+#include "game/core/KXGameplay.h"
 #include "game/core/KXSharedData.h"
 #include "game/screens/KXResouceHelper.h"
 #include "game/screens/LanguageManager.h"
+#include "game/screens/ScreenKit.h"
 
 namespace {
 
@@ -67,6 +69,8 @@ void SelectMode::setBackground() {
     const float scale = KXSharedData::getSharedInstance()->screenScale;
     KXResouceHelper* ui = KXResouceHelper::getSharedInstance();
 
+    // The screen covers the menu under it.
+    screenkit::addCover(this, "brown_background.png", -1);
     if (auto* blocker = ui->nodeButtonItemSprite(kOverlay, kOverlay, kOverlay, 1, 1, centre.x,
                                                  centre.y, [this](qe::Ref* s) { doNothing(s); })) {
         qe::Menu* menu = qe::Menu::create(blocker);
@@ -74,14 +78,15 @@ void SelectMode::setBackground() {
         addChild(menu);
     }
 
-    const float top = origin.y + visible.height;
+    // The title under the back button's row.
+    const float top = origin.y + visible.height - screenkit::topRowHeight(scale);
     titleLabel = ui->nodeLabel(LanguageManager::getInstance()->getStringForKey("Select Mode"),
                                kGold, kBold, 15, centre.x, top);
     float below = top;
     if (titleLabel) {
         titleLabel->setScale(scale);
         const float h = titleLabel->getContentSize().height;
-        titleLabel->setPositionY(top - h * 0.8f * scale);
+        titleLabel->setPositionY(top - h * 0.6f * scale);
         titleLabel->setHorizontalAlignment(qe::TextHAlignment::CENTER);
         addChild(titleLabel, 1);
         below = titleLabel->getPositionY() - h * 0.5f * scale;
@@ -131,6 +136,52 @@ void SelectMode::modeToggled() {
                                        centre.x - halfWidth - gap, centre.y)) {
         one->setAnchorPoint({1, 0.5f});
         addChild(one, 10);
+    }
+    targetsToggle();
+}
+
+void SelectMode::targetsToggle() {
+    // Whether the cells the chosen card can go to are marked on the table (on by default).
+    auto& director = qe::Director::getInstance();
+    const qe::Vec2 origin = director.getVisibleOrigin();
+    const qe::Size visible = director.getVisibleSize();
+    const float scale = KXSharedData::getSharedInstance()->screenScale;
+    KXResouceHelper* ui = KXResouceHelper::getSharedInstance();
+    LanguageManager* texts = LanguageManager::getInstance();
+    const float y = origin.y + 0.25f * visible.height;
+    targetsSwitch = qe::ControlSwitch::create(
+        qe::Sprite::create("UI/mask.png"), qe::Sprite::create("UI/toggleON.png"),
+        qe::Sprite::create("UI/toggleOFF.png"),
+        qe::Sprite::create("UI/settings_sound_indcator.png"),
+        ui->nodeLabel("", kGold, kBold, 10, 0, 0), ui->nodeLabel("", kGold, kBold, 10, 0, 0));
+    if (!targetsSwitch) return;
+    targetsSwitch->setOn(
+        qe::KeyValueStore::getInstance().getBoolForKey(KXGameplay::kShowTargetsKey, true));
+    targetsSwitch->setScale(scale);
+    targetsSwitch->addTargetWithActionForControlEvents(
+        [](qe::Ref* sender, qe::Control::EventType event) {
+            auto* control = dynamic_cast<qe::ControlSwitch*>(sender);
+            if (event != qe::Control::EventType::VALUE_CHANGED || !control) return;
+            qe::KeyValueStore& store = qe::KeyValueStore::getInstance();
+            store.setBoolForKey(KXGameplay::kShowTargetsKey, control->isOn());
+            store.flush();
+        },
+        qe::Control::EventType::VALUE_CHANGED);
+    addChild(targetsSwitch, 10);
+    // The sentence on the reading side, the switch after it; the pair centred.
+    qe::Label* text = ui->nodeLabel(texts->getStringForKey("Show where the chosen card can go"),
+                                    kGold, kBold, 12, 0, y);
+    const float switchWidth = targetsSwitch->getContentSize().width * scale;
+    const float gap = 8 * scale;
+    const float textWidth = text ? text->getContentSize().width : 0;
+    const float left = origin.x + (visible.width - textWidth - gap - switchWidth) / 2;
+    const bool rtl = qe::KeyValueStore::getInstance().getBoolForKey("LANGUAGE");
+    targetsSwitch->setPosition(
+        rtl ? left + switchWidth / 2 : left + textWidth + gap + switchWidth / 2, y);
+    if (text) {
+        text->setAnchorPoint({0, 0.5f});
+        text->setPositionX(rtl ? left + switchWidth + gap : left);
+        addChild(text, 10);
     }
 }
 

@@ -18,6 +18,7 @@ class SelectMode : public qe::Layer {
 
     void setBackground();
     void modeToggled();
+    void targetsToggle();
     void valueChanged(qe::Ref* sender, qe::Control::EventType event);
     void backScreen(qe::Ref* sender);
     void doNothing(qe::Ref* sender) {}
@@ -26,5 +27,6 @@ class SelectMode : public qe::Layer {
     static constexpr const char* kModeTwo = "ZoomTwo";
 
     qe::ControlSwitch* modeSwitch = nullptr;
+    qe::ControlSwitch* targetsSwitch = nullptr;
     qe::Label* titleLabel = nullptr;
 };

@@ -200,7 +200,7 @@ void SettingScene::buildBoard() {
                       void (SettingScene::*handler)(qe::Ref*)) -> qe::MenuItem* {
         const std::string picture = localized(key);
         qe::MenuItemSprite* b =
-            ui->nodeButtonItemSprite(picture, picture, "", 1, 1, bx * w, by * h,
+            ui->nodeButtonItemSprite(picture, picture, "", 1, 1, x(bx), by * h,
                                      [this, handler](qe::Ref* s) { (this->*handler)(s); });
         if (b) buttons->addChild(b);
         return b;

@@ -79,10 +79,13 @@ TEST(LaunchTest, ScreenSizesPickTheirBands) {
         double scale;
     };
     const Case cases[] = {
-        {"1136x640", "Iphone6+", 5.0 / 6},  {"1320x800", "Iphone4S", 0.9375},
-        {"896x640", "IpadAir", 1.0},        {"1440x800", "Iphone6+", 5.0 / 6},
-        {"1200x1000", "IpadAir", 1.0},      {"1024x768", "IpadAir", 1.0},
-        {"2160x1080", "Iphone6+", 5.0 / 6},  // outside every band: the nearest one
+        {"1136x640", "Iphone6+", 5.0 / 6},
+        {"1320x800", "Iphone4S", 0.9375},
+        {"896x640", "IpadAir", 1.0},
+        {"1440x800", "Iphone6+", 5.0 / 6},
+        {"1200x1000", "IpadAir", 1.0},
+        {"1024x768", "IpadAir", 1.0},
+        {"2160x1080", "Iphone6+", 5.0 / 6 * 0.9},  // outside every band: the nearest one, smaller
     };
     std::string dir = freshDataDir("bands");
     for (const auto& c : cases) {

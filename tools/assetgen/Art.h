@@ -26,6 +26,7 @@ void drawGrid(Canvas& c);
 void drawChip(Canvas& c, int colourIndex);  // 1 green, 2 blue, 3 red
 void drawDimmedChip(Canvas& c);
 void drawSequenceMarker(Canvas& c);
+void drawCellTarget(Canvas& c);  // over a board cell the chosen card can go to
 void drawSeatRing(Canvas& c, int colourIndex);
 void drawSeatFrame(Canvas& c, double ringFraction);
 void drawCounterPlate(Canvas& c);

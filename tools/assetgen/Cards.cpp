@@ -1,13 +1,15 @@
 // Card faces, the card back, the free corners and the piles.
 //
 // On the board every card lies a quarter turn clockwise, in the hand it stands upright. A face
-// therefore carries two indices: a corner index (rank over suit) that reads upright in the hand,
-// and a large rank and suit laid out to read upright on the board, which fill most of the card.
+// therefore has two parts: a strip across the top with a large rank and suit that read upright
+// in the hand, and below it the board area, laid out to read upright on the board: a large rank
+// over its suit, or a court figure beside a small index.
 #include <cmath>
 #include <string>
 
 #include "Art.h"
 #include "AssetSizes.h"
+#include "Courts.h"
 #include "Icons.h"
 #include "Widgets.h"
 
@@ -18,6 +20,8 @@ namespace {
 constexpr double kW = size::kCard.w;
 constexpr double kH = size::kCard.h;
 constexpr double kRadius = 4.5;
+constexpr double kStrip = 29;            // the hand index strip at the top of the face
+constexpr double kBoardW = kH - kStrip;  // the board area's width in board orientation
 
 std::string rankText(int n) {
     switch (n) {
@@ -65,146 +69,101 @@ void toBoardOrientation(Canvas& c) {
     cairo_transform(c.cr, &m);
 }
 
-void cornerIndex(Canvas& c, char suit, int number, Rgba col) {
+// The index that reads upright in the hand: a large rank and its suit across the top strip.
+void handIndex(Canvas& c, char suit, int number, Rgba col) {
     const std::string r = rankText(number);
-    drawRank(c, r, 10.5, 12.5, r == "10" ? 12.5 : 14, 15, col, false);
-    suitPath(c, suit, 10.5, 28.2, 10);
+    const bool ten = (r == "10");
+    drawRank(c, r, ten ? 16 : 15, kStrip / 2 + 0.5, ten ? 19 : 21, ten ? 27 : 22, col);
+    suitPath(c, suit, 43, kStrip / 2 + 0.5, 17);
     c.fill(col);
+}
+
+void stripDivider(Canvas& c, Rgba col) {
+    cairo_new_path(c.cr);
+    cairo_move_to(c.cr, 5, kStrip + 0.5);
+    cairo_line_to(c.cr, kW - 5, kStrip + 0.5);
+    c.stroke(withAlpha(col, 0.3), 0.6);
+}
+
+// A small rank and suit in the board area's top-left corner (board orientation).
+void boardCornerIndex(Canvas& c, char suit, int number, Rgba col) {
+    drawRank(c, rankText(number), 7, 9.5, 12, 11, col);
+    suitPath(c, suit, 7, 21.5, 9);
+    c.fill(col);
+}
+
+// The board area: the part of the face below the strip, drawn in board orientation (kBoardW
+// wide, kW tall).
+Rect boardArea() {
+    return {0.9, 0.9, kBoardW - 0.9, kW - 1.8};
 }
 
 void plainFace(Canvas& c, char suit, int number) {
     const Rgba col = suitColor(suit);
     const bool court = number >= 12;
     cardBody(c, hex(0xffffff), hex(0xf2eee4));
-    if (court) {
-        c.roundRect({3, 3, kW - 6, kH - 6}, 3);
-        c.fillLinear(0, 0, 0, kH, {{0, hex(0xfff7dc)}, {1, hex(0xf3dc9c)}});
-        c.roundRect({3, 3, kW - 6, kH - 6}, 3);
-        c.stroke(hex(0xc4952c), 0.9);
-        c.roundRect({4.6, 4.6, kW - 9.2, kH - 9.2}, 2.2);
-        c.stroke(hex(0xc4952c, 0.6), 0.4);
-    }
-    cornerIndex(c, suit, number, col);
+    handIndex(c, suit, number, col);
+    stripDivider(c, col);
 
     c.save();
     toBoardOrientation(c);
-    const std::string r = rankText(number);
     if (court) {
-        // The emblem behind the letter: a crown for the king, a tiara of stars for the queen.
-        if (number == 13) {
-            drawIcon(c, Icon::Crown, {6, 3, 38, 30}, hex(0xd9a93b, 0.55));
-        } else {
-            for (int i = 0; i < 3; ++i) {
-                c.star(13 + i * 12, 12 - (i == 1 ? 3 : 0), i == 1 ? 7 : 5, i == 1 ? 2.8 : 2, 5);
-                c.fill(hex(0xd9a93b, 0.6));
-            }
+        const Rect a = boardArea();
+        c.roundRect(a, 3);
+        c.fillLinear(0, 0, kBoardW, 0, {{0, hex(0xfff7dc)}, {1, hex(0xf3dc9c)}});
+        c.roundRect(a, 3);
+        c.stroke(hex(0xc4952c), 0.8);
+        boardCornerIndex(c, suit, number, col);
+        drawCourtFigure(c, suit, number, {13.5, 3, kBoardW - 15.5, kW - 6});
+    } else {
+        const std::string r = rankText(number);
+        const bool ten = (r == "10");
+        const double rankH = ten ? 24 : 27, rankCy = 19.5;
+        drawRank(c, r, kBoardW / 2, rankCy, rankH, ten ? 42 : 36, col);
+        if (number == 6 || number == 9) {
+            c.roundRect({kBoardW / 2 - 9, rankCy + rankH / 2 + 1.6, 18, 2.2}, 1.1);
+            c.fill(col);
         }
-    }
-    const bool ten = (r == "10");
-    const double rankH = ten ? 30 : (court ? 33 : 37);
-    const double rankCy = court ? 33 : 30.5;
-    drawRank(c, r, 25, rankCy, rankH, ten ? 41 : 38, col);
-    if (number == 6 || number == 9) {
-        c.roundRect({15, rankCy + rankH / 2 + 2.2, 20, 2.6}, 1.3);
+        suitPath(c, suit, kBoardW / 2, 46.5, 17);
         c.fill(col);
     }
-    suitPath(c, suit, 62.5, 38.5, 27);
-    c.fill(col);
     c.restore();
-}
-
-void eyeShape(Canvas& c, double cx, double cy, double w, double h) {
-    cairo_t* cr = c.cr;
-    cairo_new_path(cr);
-    cairo_move_to(cr, cx - w / 2, cy);
-    cairo_curve_to(cr, cx - w / 4, cy - h * 0.75, cx + w / 4, cy - h * 0.75, cx + w / 2, cy);
-    cairo_curve_to(cr, cx + w / 4, cy + h * 0.75, cx - w / 4, cy + h * 0.75, cx - w / 2, cy);
-    cairo_close_path(cr);
-}
-
-void openEye(Canvas& c, double cx, double cy, double w) {
-    const double h = w * 0.62;
-    eyeShape(c, cx, cy, w, h);
-    c.fill(hex(0xffffff));
-    c.circle(cx, cy, h * 0.36);
-    c.fill(hex(0x2a6fb8));
-    c.circle(cx, cy, h * 0.18);
-    c.fill(hex(0x0c0c10));
-    c.circle(cx - h * 0.12, cy - h * 0.12, h * 0.08);
-    c.fill(hex(0xffffff));
-    eyeShape(c, cx, cy, w, h);
-    c.stroke(hex(0x111111), 1.1);
-    // Brow.
-    cairo_new_path(c.cr);
-    cairo_move_to(c.cr, cx - w * 0.45, cy - h * 0.72);
-    cairo_curve_to(c.cr, cx - w * 0.2, cy - h * 1.05, cx + w * 0.2, cy - h * 1.05, cx + w * 0.45,
-                   cy - h * 0.78);
-    c.stroke(hex(0x111111), 1.4);
-}
-
-void patchedEye(Canvas& c, double cx, double cy, double w) {
-    const double h = w * 0.62;
-    cairo_new_path(c.cr);
-    cairo_move_to(c.cr, cx - w * 0.95, cy - h * 1.15);
-    cairo_line_to(c.cr, cx + w * 0.9, cy + h * 0.2);
-    c.stroke(hex(0x111111), 1.2);
-    c.ellipse({cx - w * 0.42, cy - h * 0.62, w * 0.84, h * 1.24});
-    c.fill(hex(0x141414));
-    c.ellipse({cx - w * 0.3, cy - h * 0.5, w * 0.3, h * 0.35});
-    c.fill(hex(0xffffff, 0.18));
 }
 
 void jackFace(Canvas& c, char suit) {
     const bool twoEyed = (suit == 'c' || suit == 'd');
     const Rgba col = suitColor(suit);
+    const Rgba kind = twoEyed ? hex(0x1f9a66) : hex(0xc42a4c);
     cardBody(c, hex(0xffffff), hex(0xf2eee4));
-    const Rect in{3, 3, kW - 6, kH - 6};
-    c.roundRect(in, 3);
-    if (twoEyed)
-        c.fillLinear(0, 0, 0, kH, {{0, hex(0x2fb67d)}, {1, hex(0x0b5a3d)}});
-    else
-        c.fillLinear(0, 0, 0, kH, {{0, hex(0xd2355a)}, {1, hex(0x5c0b24)}});
-    // Rays behind the emblem.
+    // The strip carries the jack's colour so the two kinds differ in the hand too.
+    c.roundRect({2.2, 2.2, kW - 4.4, kStrip - 3}, 3);
+    c.fill(withAlpha(kind, 0.16));
+    handIndex(c, suit, 11, col);
+    stripDivider(c, kind);
+
     c.save();
-    c.roundRect(in, 3);
-    cairo_clip(c.cr);
-    for (int i = 0; i < 16; ++i) {
-        const double a0 = i * M_PI / 8, a1 = a0 + M_PI / 16;
-        cairo_new_path(c.cr);
-        cairo_move_to(c.cr, kW / 2, 46);
-        cairo_line_to(c.cr, kW / 2 + 80 * std::cos(a0), 46 + 80 * std::sin(a0));
-        cairo_line_to(c.cr, kW / 2 + 80 * std::cos(a1), 46 + 80 * std::sin(a1));
-        cairo_close_path(c.cr);
-        c.fill(hex(0xffffff, 0.07));
-    }
-    c.restore();
-    c.roundRect(in, 3);
-    c.stroke(hex(0xf3c652), 1.2);
-    // Index tag.
-    c.roundRect({2.2, 2.2, 17, 33}, 3);
+    toBoardOrientation(c);
+    const Rect a = boardArea();
+    c.roundRect(a, 3);
+    if (twoEyed)
+        c.fillLinear(0, 0, 0, kW, {{0, hex(0x2fb67d)}, {1, hex(0x0b5a3d)}});
+    else
+        c.fillLinear(0, 0, 0, kW, {{0, hex(0xd2355a)}, {1, hex(0x5c0b24)}});
+    c.roundRect(a, 3);
+    c.stroke(hex(0xf3c652), 1.0);
+    // The index on a white tag, and what the jack does: a chip with a plus (place anywhere) or
+    // a cross (take away).
+    c.roundRect({1.8, 1.8, 11, 25}, 2.2);
     c.fill(hex(0xffffff));
-    c.roundRect({2.2, 2.2, 17, 33}, 3);
-    c.stroke(hex(0xf3c652), 0.8);
-    cornerIndex(c, suit, 11, col);
-    // A big J in the top right.
-    drawRank(c, "J", 39, 18, 22, 20, hex(0xffe9a6));
-    // The eyes.
-    c.roundRect({7, 36, kW - 14, 21}, 10);
-    c.fill(hex(0xf6dfb9));
-    c.roundRect({7, 36, kW - 14, 21}, 10);
-    c.stroke(hex(0x3a2206), 0.9);
-    if (twoEyed) {
-        openEye(c, 19.5, 47.5, 15);
-        openEye(c, 38, 47.5, 15);
-    } else {
-        openEye(c, 19.5, 47.5, 15);
-        patchedEye(c, 38, 47.5, 15);
-    }
-    // What the jack does: a chip with a plus (place anywhere) or a cross (remove).
-    const double cx = kW / 2, cy = 67.5, r = 7.5;
+    boardCornerIndex(c, suit, 11, col);
+    const double cx = 7.3, cy = 44, r = 5.4;
     chip(c, cx, cy, r, twoEyed ? hex(0xf2b632) : hex(0x9aa3ad));
-    drawIcon(c, twoEyed ? Icon::Plus : Icon::Cross, {cx - 4.6, cy - 4.6, 9.2, 9.2},
+    drawIcon(c, twoEyed ? Icon::Plus : Icon::Cross, {cx - 3.4, cy - 3.4, 6.8, 6.8},
              twoEyed ? hex(0x0b5a3d) : hex(0x8a0f2c));
+    c.roundRect({14, 3, kBoardW - 16, kW - 6}, 2.2);
+    c.fill(lighter(kind, 0.62));
+    drawCourtFigure(c, suit, 11, {14, 3, kBoardW - 16, kW - 6}, !twoEyed);
+    c.restore();
 }
 
 void freeCorner(Canvas& c) {

@@ -128,6 +128,7 @@ std::vector<Picture> buildCatalog() {
             [i](Canvas& c, const Words&) { drawChip(c, i); });
     add("playEnviornment/dimmedChip.png", sz::kChip, plain(drawDimmedChip));
     add("playEnviornment/blue22.png", sz::kChip, plain(drawSequenceMarker));
+    add("playEnviornment/cell_target.png", sz::kCard, plain(drawCellTarget));
     // Ring pictures by colour: indicator_1 green (chip 1), indicator_3 blue (chip 2),
     // indicator_2 red (chip 3).
     add("playEnviornment/indicator_1.png", sz::kSeatRing,
@@ -199,6 +200,8 @@ std::vector<Picture> buildCatalog() {
     addL("TextImages/gameOverWinText.png", sz::kGameOverText,
          [](Canvas& c, const Words& w) { drawGameOverText(c, w, true); });
     addL("TextImages/gameOverLoseText.png", sz::kGameOverText,
+         [](Canvas& c, const Words& w) { drawGameOverText(c, w, false); });
+    addL("TextImages/gameOverDrawText.png", sz::kGameOverText,
          [](Canvas& c, const Words& w) { drawGameOverText(c, w, false); });
 
     // --- settings, zoom mode, rules, about, referrer ----------------------------------------

@@ -179,7 +179,11 @@ void drawStatusBar(Canvas& c, const Words& w, bool shaded) {
                  {{0, hex(0xfff3b0)}, {1, hex(0xe39b1e)}});
     TextStyle cap = buttonText(c.h * 0.26);
     cap.outlineWidth = 0.9;
-    c.text(word(w, 0), {c.w * 0.57, c.h * 0.74, c.w * 0.11, c.h * 0.25}, cap);
+    // Arabic letters need more room than "XP" to be read: a wider, taller box under the star.
+    if (c.rtl())
+        c.text(word(w, 0), {c.w * 0.55, c.h * 0.7, c.w * 0.15, c.h * 0.3}, cap);
+    else
+        c.text(word(w, 0), {c.w * 0.57, c.h * 0.74, c.w * 0.11, c.h * 0.25}, cap);
     c.roundRect({c.w * 0.69, midY - c.h * 0.24, c.w * 0.22, c.h * 0.48}, c.h * 0.2);
     c.fill(hex(0x000000, 0.45));
 }

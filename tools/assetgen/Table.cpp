@@ -126,26 +126,38 @@ void drawDimmedChip(Canvas& c) {
 }
 
 void drawSequenceMarker(Canvas& c) {
-    // Lies over a chip: a bright ring on the chip's edge and a star in the middle.
+    // Lies over a chip and leaves its colour showing: a gold rim on the chip's edge and a small
+    // gold star in the middle.
     const double cx = c.w / 2, cy = c.h / 2, r = c.w * 0.45;
     c.shadow(
         [&] {
             cairo_new_path(c.cr);
-            cairo_arc(c.cr, cx, cy, r + 0.8, 0, 2 * M_PI);
-            cairo_arc_negative(c.cr, cx, cy, r * 0.78, 2 * M_PI, 0);
+            cairo_arc(c.cr, cx, cy, r + 0.6, 0, 2 * M_PI);
+            cairo_arc_negative(c.cr, cx, cy, r * 0.86, 2 * M_PI, 0);
         },
-        hex(0x7fe9ff, 0.9), 1.6);
+        hex(0xfff1a0, 0.8), 1.2);
     cairo_new_path(c.cr);
     cairo_arc(c.cr, cx, cy, r * 0.98, 0, 2 * M_PI);
-    cairo_arc_negative(c.cr, cx, cy, r * 0.8, 2 * M_PI, 0);
-    c.fill(hex(0x35c9ff));
-    c.circle(cx, cy, r * 0.98);
-    c.stroke(hex(0xffffff), 1.1);
-    c.shadow([&] { c.star(cx, cy + 0.6, r * 0.5, r * 0.22, 5); }, hex(0x000000, 0.6), 1.2);
-    c.star(cx, cy, r * 0.5, r * 0.22, 5);
-    c.fillRadial(cx, cy - 3, 0, r * 0.55, {{0, hex(0xffffff)}, {1, hex(0xbff3ff)}});
-    c.star(cx, cy, r * 0.5, r * 0.22, 5);
-    c.stroke(hex(0x0b6c99), 0.6);
+    cairo_arc_negative(c.cr, cx, cy, r * 0.86, 2 * M_PI, 0);
+    c.fill(hex(0xf4c542));
+    c.shadow([&] { c.star(cx, cy + 0.5, r * 0.36, r * 0.16, 5); }, hex(0x000000, 0.55), 1);
+    c.star(cx, cy, r * 0.36, r * 0.16, 5);
+    c.fillRadial(cx, cy - 2, 0, r * 0.4, {{0, hex(0xfff6c8)}, {1, hex(0xe0a42a)}});
+    c.star(cx, cy, r * 0.36, r * 0.16, 5);
+    c.stroke(hex(0x7a4a08), 0.5);
+}
+
+void drawCellTarget(Canvas& c) {
+    // A glowing gold frame with a light wash, card-sized, so the face still reads through it.
+    const Rect r = c.bounds().inset(2.6);
+    c.roundRect(r, 4);
+    c.stroke(hex(0xffe066, 0.5), 6);
+    c.roundRect(r, 4);
+    c.fill(hex(0xffe98a, 0.3));
+    c.roundRect(r, 4);
+    c.stroke(hex(0xffb400), 3.4);
+    c.roundRect(r.inset(1.6), 3);
+    c.stroke(hex(0xfff6c8, 0.9), 0.7);
 }
 
 void drawSeatRing(Canvas& c, int i) {

@@ -8,6 +8,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/storage/KeyValueStore.h"
 #include "game/core/KXSharedData.h"
+#include "game/core/Player.h"
 #include "game/screens/LanguageManager.h"
 
 namespace match_testing {
@@ -66,6 +67,16 @@ TEST_F(SequenceTest, OneChipCanCompleteTwoLinesAtOnce) {
     }
     playOnto(5, 5);
     EXPECT_EQ(match()["sequenceCount"][0].GetInt(), 2);
+    // Each seat's tally beside its name: the local side's two, none for the computer.
+    auto tally = [](const Player* seat) {
+        std::vector<std::string> pictures;
+        for (const qe::Node* slot : seat->sequenceTally->getChildren())
+            pictures.push_back(slot->getPictureName());
+        return pictures;
+    };
+    const std::string won = "playEnviornment/chip1.png", open = "playEnviornment/dimmedChip.png";
+    EXPECT_EQ(tally(game()->localSeat), (std::vector<std::string>{won, won, open}));
+    EXPECT_EQ(tally(game()->computerSeat), (std::vector<std::string>{open, open, open}));
 }
 
 TEST_F(SequenceTest, AnotherColourBreaksTheLine) {

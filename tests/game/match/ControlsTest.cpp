@@ -3,6 +3,8 @@
 
 #include "MatchFixture.h"
 #include "engine/storage/KeyValueStore.h"
+#include "game/core/Card.h"
+#include "game/core/KXGameplay.h"
 #include "game/core/KXSharedData.h"
 #include "game/screens/CustomPopUP.h"
 #include "game/screens/HelpLayer.h"
@@ -27,6 +29,57 @@ class ControlsTest : public MatchTest {
         return n;
     }
 };
+
+// Cells marked for the chosen card, and the free cells of the board showing `card` (any free
+// cell but the corners when `card` is empty), read from the match report.
+int markedCells(KXGameplay* game) {
+    int n = 0;
+    for (int x = 0; x < 10; ++x)
+        for (int y = 0; y < 10; ++y)
+            if (Card* cell = game->cellAt(x, y))
+                n += cell->getChildByTag(KXGameplay::kTargetTag) != nullptr;
+    return n;
+}
+int freeCellsShowing(const rapidjson::Value& report, const std::string& card) {
+    int n = 0;
+    for (const auto& cell : report["board"].GetArray()) {
+        const std::string shown = cell["card"].GetString();
+        if (cell["hasChip"].GetBool() || shown.rfind("j ", 0) == 0) continue;
+        n += card.empty() || shown == card;
+    }
+    return n;
+}
+
+TEST_F(ControlsTest, TheChosenCardsCellsAreMarkedUntilItIsPlayed) {
+    qe::KeyValueStore& store = qe::KeyValueStore::getInstance();
+    store.setBoolForKey(KXGameplay::kShowTargetsKey, true);
+    startMatch(13);
+    setHand(game()->playerHand, {"h 5", "c 11", "s 11"});
+    tapHand(0);
+    const int fives = freeCellsShowing(match(), "h 5");
+    ASSERT_GT(fives, 0);
+    EXPECT_EQ(markedCells(game()), fives);
+    tapHand(1);  // two-eyed: every free cell
+    EXPECT_EQ(markedCells(game()), freeCellsShowing(match(), ""));
+    tapHand(2);  // one-eyed, and no chip of the computer's yet: nowhere
+    EXPECT_EQ(markedCells(game()), 0);
+
+    // Played: the marks go.
+    tapHand(0);
+    int x = 0, y = 0;
+    ASSERT_TRUE(freeCellShowing("h 5", x, y));
+    tapCell(x, y);
+    advance(0.1);
+    EXPECT_TRUE(boardOf(match()).at(x, y).hasChip());
+    EXPECT_EQ(markedCells(game()), 0);
+
+    // Switched off, nothing is marked.
+    store.setBoolForKey(KXGameplay::kShowTargetsKey, false);
+    startMatch(13);
+    tapHand(0);
+    EXPECT_EQ(markedCells(game()), 0);
+    store.setBoolForKey(KXGameplay::kShowTargetsKey, true);
+}
 
 TEST_F(ControlsTest, TheVoiceButtonShowsOnlyInAnAutoPilotMatchOffline) {
     for (bool autoPilot : {false, true}) {

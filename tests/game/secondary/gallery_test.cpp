@@ -1,6 +1,6 @@
 // Every secondary screen drawn in both languages at one screen size (given as --screen WxH),
 // with a screenshot of each written to --out DIR. Each screen must keep its texts and buttons
-// inside the visible area and none of them over another.
+// inside the visible area and inside the panel they are drawn on, and none of them over another.
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -14,7 +14,9 @@
 #include "engine/widgets/TableView.h"
 #include "game/core/KXGameplay.h"
 #include "game/progress/SoundShop.h"
+#include "game/screens/CustomPopUP.h"
 #include "game/screens/HelpLayer.h"
+#include "game/screens/LoadingScene.h"
 
 using namespace secondary_testing;
 
@@ -45,6 +47,19 @@ struct Checked {
     qe::Rect box;
     const qe::Node* group;  // the table cell it is in, or nullptr
 };
+
+// The panel picture (a board or pop-up) a node is drawn on, or nullptr.
+const qe::Node* panelOf(const qe::Node* n) {
+    for (const qe::Node* p = n->getParent(); p; p = p->getParent()) {
+        const std::string& picture = p->getPictureName();
+        if (dynamic_cast<const qe::Sprite*>(p) && !dynamic_cast<const qe::MenuItem*>(p) &&
+            (picture.find("board") != std::string::npos ||
+             picture.find("popUp") != std::string::npos ||
+             picture.find("panel") != std::string::npos))
+            return p;
+    }
+    return nullptr;
+}
 
 // The texts and buttons of `screen` that are on show, with their world boxes.
 std::vector<Checked> checkedNodes(qe::Node* screen) {
@@ -95,6 +110,14 @@ void expectTidy(qe::Node* screen, const std::string& shot) {
             << shot << ": " << describe(c.node) << " cut off at the bottom";
         EXPECT_LE(c.box.getMaxY(), o.y + vis.height + slack)
             << shot << ": " << describe(c.node) << " cut off at the top";
+        if (const qe::Node* panel = panelOf(c.node)) {
+            const qe::Rect p = worldBox(panel);
+            EXPECT_TRUE(
+                c.box.getMinX() >= p.getMinX() - slack && c.box.getMaxX() <= p.getMaxX() + slack &&
+                c.box.getMinY() >= p.getMinY() - slack && c.box.getMaxY() <= p.getMaxY() + slack)
+                << shot << ": " << describe(c.node) << " sticks out of its panel "
+                << describe(panel);
+        }
     }
     for (size_t i = 0; i < nodes.size(); ++i)
         for (size_t j = i + 1; j < nodes.size(); ++j) {
@@ -140,8 +163,10 @@ class GalleryTest : public SecondaryTest, public ::testing::WithParamInterface<b
                                             "ARABIC/GULF/3"};
         auto& rows = ParseBridge::getSharedInstance()->leaderboardPlayersData;
         rows.clear();
-        const char* names[] = {"Layla", "Omar Haddad", "Sam",   "Noor",
-                               "Yusuf", "Maya",        "Karim", "Zaid"};
+        const char* names[] = {"Layla", "Omar Abdulrahman Al-Haddad of Alexandria",
+                               "Sam",   "Noor",
+                               "Yusuf", "Maya",
+                               "Karim", "Zaid"};
         for (int i = 0; i < 8; ++i)
             rows.push_back(std::string(names[i]) + "|" + std::to_string(900 - 70 * i) + "|key" +
                            std::to_string(i) + "|" +
@@ -200,6 +225,23 @@ TEST_P(GalleryTest, HelpOverAMatch) {
     ASSERT_TRUE(reply["ok"].GetBool());
     advance(2.5);
     screenshot(shot("match"));
+    // A hand card chosen: the cells it can go to are marked.
+    KXGameplay* game = KXGameplay::getInstance();
+    ASSERT_NE(game, nullptr);
+    ASSERT_FALSE(game->playerHand.empty());
+    ASSERT_TRUE(tapNode(game->playerHand.front()));
+    advance(0.6);
+    screenshot(shot("match-chosen"));
+    // Two sequences of the player's (the chips of a sequence over the cards' backs, the tally
+    // beside the seat) and a row of four of the computer's chips.
+    for (int y : {0, 9}) {
+        for (int x = 1; x <= 4; ++x) game->putChip(x, y, y == 0 ? 1 : 2);
+        game->checkSeq(4, y);
+    }
+    for (int x = 1; x <= 5; ++x) game->putChip(x, 4, 1);
+    game->checkSeq(5, 4);
+    advance(1);
+    screenshot(shot("match-sequences"));
     capture(openSecondaryScreen("help"), "help");
     HelpLayer* help = HelpLayer::getInstance();
     ASSERT_NE(help, nullptr);
@@ -209,6 +251,54 @@ TEST_P(GalleryTest, HelpOverAMatch) {
     capture(help, "help-coins-tip");
     help->sendMsgBtnInfo(nullptr);
     capture(help, "help-cheat-tip");
+}
+
+TEST_P(GalleryTest, MenuLayersAndPopUps) {
+    KXMainMenu* menu = freshMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->popUpForPlay();
+    capture(menu->popUpPanel, "play-popup");
+
+    menu = freshMenu();
+    menu->popUpForClick(text("coming soon"));
+    capture(menu->popUpPanel, "message-popup");
+
+    menu = freshMenu();
+    menu->modeBtnClicked(nullptr);
+    capture(menu->modeLayer.get(), "selectmode");
+
+    menu = freshMenu();
+    CustomPopUP* confirm =
+        CustomPopUP::create(text("Are you sure you want \n to delete room ?"), "room");
+    ASSERT_NE(confirm, nullptr);
+    menu->addChild(confirm, 200);
+    capture(confirm, "confirm-popup");
+
+    menu = freshMenu();
+    LoadingScene* loading = LoadingScene::create(1);
+    ASSERT_NE(loading, nullptr);
+    menu->addChild(loading, 1000, 100);
+    capture(loading, "loading");
+}
+
+// The three ends of an offline match, each with its pop-up once the animation is over.
+TEST_P(GalleryTest, EndOfMatch) {
+    struct End {
+        const char* name;
+        int local, computer;
+    };
+    for (const End& end : {End{"win", 2, 1}, End{"loss", 0, 1}, End{"draw", 1, 1}}) {
+        auto reply = command(R"({"cmd":"debug.startOfflineMatch","seed":3})");
+        ASSERT_TRUE(reply["ok"].GetBool());
+        advance(2.5);
+        KXGameplay* game = KXGameplay::getInstance();
+        ASSERT_NE(game, nullptr);
+        game->sequenceCount.byChip[1] = end.local;
+        game->sequenceCount.byChip[2] = end.computer;
+        while (!game->fullCardDeck.empty()) game->fullCardDeck.takeAt(0);
+        advance(2.5);
+        capture(game->getChildByName("endOfMatchPanel"), std::string("end-") + end.name);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, GalleryTest, ::testing::Values(false, true),

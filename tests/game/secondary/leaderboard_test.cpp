@@ -221,12 +221,14 @@ TEST_F(LeaderboardTest, PhotosThatAnswerAfterClosingAreIgnored) {
     deliver(rowsUpTo(3, "/hold/"));
     // Downloads are under way (the server holds them) when the list is closed.
     ASSERT_TRUE(waitFor([&] { return server.total() >= 1; }));
-    // The loading overlay's back button lies over the list's: the first press removes the
-    // overlay, the second closes the list.
-    ASSERT_TRUE(tapPicture("UI/back.png"));
-    advance(0.1);
-    EXPECT_FALSE(loading(l));
-    EXPECT_EQ(LeaderboardSection::getInstance(), l);
+    // One back button is on show while the list loads, and it closes the list.
+    EXPECT_TRUE(loading(l));
+    auto backs = command(R"({"cmd":"find","picture":"UI/back.png"})");
+    ASSERT_TRUE(backs["ok"].GetBool());
+    int buttons = 0;
+    for (const auto& n : backs["nodes"].GetArray())
+        buttons += std::string(n["type"].GetString()).find("MenuItem") == 0;
+    EXPECT_EQ(buttons, 1);
     ASSERT_TRUE(tapPicture("UI/back.png"));
     advance(0.1);
     EXPECT_EQ(LeaderboardSection::getInstance(), nullptr);

@@ -114,12 +114,12 @@ TEST_F(SoundShopTest, RowNamesFollowTheVoiceLanguage) {
             return std::string();
         };
         EXPECT_EQ(name(0), text("ARABIC"));
-        EXPECT_EQ(name(1), "ENGLISH");
+        EXPECT_EQ(name(1), text("ENGLISH"));
         tapRow(s->tableView, 0);  // ARABIC: the accents by their localised names
         for (ssize_t k = 0; k < 3; ++k) EXPECT_EQ(name(k), text("lang_" + std::to_string(k)));
         s->backButton(nullptr);
         tapRow(s->tableView, 1);
-        EXPECT_EQ(name(0), "AMERICAN");
+        EXPECT_EQ(name(0), text("AMERICAN"));
     }
 }
 
