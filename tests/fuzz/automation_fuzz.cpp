@@ -29,9 +29,13 @@ qe::AutomationDriver* driver = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qe::setLogToStderr(false);
-    std::string dir = (std::filesystem::temp_directory_path() /
-                       ("quintara-automation-fuzz-" + std::to_string(::getpid())))
-                          .string();
+    static const std::string dir = (std::filesystem::temp_directory_path() /
+                                    ("quintara-automation-fuzz-" + std::to_string(::getpid())))
+                                       .string();
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    });
     qe::FileUtils::getInstance().setWritablePath(dir);
     qe::KeyValueStore::getInstance().open(dir);
     driver = new qe::AutomationDriver();
