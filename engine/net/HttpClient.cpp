@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+// Plain declarations: the functions are called through pointers (opened on first use).
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "engine/platform/SharedLibrary.h"
 
 namespace qe {
 
@@ -111,7 +114,6 @@ bool HttpClient::isFetchable(const std::string& url) {
 HttpClient::HttpClient(unsigned workers)
     : alive_(std::make_shared<HttpClient*>(this)), aliveWeak_(alive_) {
     std::call_once(gCurlInit, [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
         IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);  // before any worker decodes
     });
     for (unsigned i = 0; i < std::max(1u, workers); ++i) threads_.emplace_back([this] { work(); });
@@ -212,58 +214,90 @@ void deliver(std::weak_ptr<HttpClient*> weak, std::shared_ptr<HttpClient::Job> j
     });
 }
 
+// libcurl, opened by the first transfer: a run that makes no request never loads it or the
+// TLS, compression and name-resolution libraries it pulls in.
+// clang-format off
+#define QE_CURL_FUNCTIONS(X) \
+    X(curl_global_init) \
+    X(curl_easy_init) \
+    X(curl_easy_setopt) \
+    X(curl_easy_perform) \
+    X(curl_easy_getinfo) \
+    X(curl_easy_strerror) \
+    X(curl_easy_cleanup) \
+    X(curl_slist_append) \
+    X(curl_slist_free_all)
+// clang-format on
+
+QE_FUNCTION_TABLE(Curl, QE_CURL_FUNCTIONS)
+
+bool loadCurl(void* handle, Curl& c) {
+    return findCurl(handle, c) && c.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+}
+
+const Curl* curl() {
+    return openLibrary<Curl>("libcurl.so.4", loadCurl);
+}
+
 }  // namespace
 
 void HttpClient::run(Job& job) {
-    CURL* c = curl_easy_init();
+    const Curl* api = curl();
+    if (!api) {
+        job.error = "HTTP is not available: libcurl cannot be loaded";
+        return;
+    }
+    CURL* c = api->curl_easy_init();
     if (!c) {
         job.error = "cannot start a transfer";
         return;
     }
     char err[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(c, CURLOPT_URL, job.url.c_str());
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, err);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(job.timeout.count()));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(job.connectTimeout.count()));
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.maxBody));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &job);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &job);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "Quintara/0.1");
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    api->curl_easy_setopt(c, CURLOPT_URL, job.url.c_str());
+    api->curl_easy_setopt(c, CURLOPT_ERRORBUFFER, err);
+    api->curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    api->curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api->curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    api->curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    api->curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(job.timeout.count()));
+    api->curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                          static_cast<long>(job.connectTimeout.count()));
+    api->curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.maxBody));
+    api->curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+    api->curl_easy_setopt(c, CURLOPT_WRITEDATA, &job);
+    api->curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    api->curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    api->curl_easy_setopt(c, CURLOPT_XFERINFODATA, &job);
+    api->curl_easy_setopt(c, CURLOPT_USERAGENT, "Quintara/0.1");
+    api->curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     if (job.type == HttpRequest::Type::POST) {
-        curl_easy_setopt(c, CURLOPT_POST, 1L);
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, job.data.data());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.data.size()));
+        api->curl_easy_setopt(c, CURLOPT_POST, 1L);
+        api->curl_easy_setopt(c, CURLOPT_POSTFIELDS, job.data.data());
+        api->curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+                              static_cast<curl_off_t>(job.data.size()));
     }
     curl_slist* headers = nullptr;
-    for (const auto& h : job.headers) headers = curl_slist_append(headers, h.c_str());
-    if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    for (const auto& h : job.headers) headers = api->curl_slist_append(headers, h.c_str());
+    if (headers) api->curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
 
-    CURLcode rc = curl_easy_perform(c);
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &job.code);
+    CURLcode rc = api->curl_easy_perform(c);
+    api->curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &job.code);
     if (rc == CURLE_OK && job.code >= 200 && job.code < 300) {
         job.ok = true;
     } else {
         if (job.oversize || rc == CURLE_FILESIZE_EXCEEDED)
             job.error = "the answer is larger than " + std::to_string(job.maxBody) + " bytes";
         else if (rc != CURLE_OK)
-            job.error = err[0] ? err : curl_easy_strerror(rc);
+            job.error = err[0] ? err : api->curl_easy_strerror(rc);
         else
             job.error = "HTTP status " + std::to_string(job.code);
         job.body.clear();
     }
     if (job.ok && looksLikePicture(job.body))
         decodePicture(job.body, job.pixels, job.width, job.height);
-    if (headers) curl_slist_free_all(headers);
-    curl_easy_cleanup(c);
+    if (headers) api->curl_slist_free_all(headers);
+    api->curl_easy_cleanup(c);
 }
 
 }  // namespace qe

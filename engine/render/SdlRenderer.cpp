@@ -119,6 +119,8 @@ void SdlRenderer::beginFrame(const PixelRect* region) {
 
 void SdlRenderer::endFrame() {
     SDL_RenderFlush(renderer_);
+    // Clip regions not used in this frame or the one before are dropped.
+    std::erase_if(clipCache_, [this](const CachedClip& c) { return c.lastFrame + 1 < frame_; });
     ++frame_;
     if (frame_ % 60 == 0) trimScaled();
     for (SDL_Texture* t : frameTemps_) {
@@ -597,7 +599,17 @@ void SdlRenderer::pushClipPolygons(const std::vector<std::vector<Vec2>>& polygon
         for (const Vec2& w : poly) p.push_back(worldToPixel(w));
         px.push_back(std::move(p));
     }
-    clips_.push_back(std::make_unique<geom::ClipRegion>(px, inverted, 1.0f));
+    // A clip drawn at the same place as in the last frames (a round photo) reuses its region.
+    for (CachedClip& c : clipCache_) {
+        if (c.inverted == inverted && c.polygons == px) {
+            c.lastFrame = frame_;
+            clips_.push_back(c.region);
+            return;
+        }
+    }
+    auto region = std::make_shared<const geom::ClipRegion>(px, inverted, 1.0f);
+    clipCache_.push_back({inverted, std::move(px), region, frame_});
+    clips_.push_back(std::move(region));
 }
 
 void SdlRenderer::popClip() {

@@ -125,7 +125,14 @@ class SdlRenderer : public Renderer, public DrawContext {
     Vec2 origin_;
     float kx_ = 1, ky_ = 1;
     BlendMode blend_ = BlendMode::ALPHA;
-    std::vector<std::unique_ptr<geom::ClipRegion>> clips_;
+    std::vector<std::shared_ptr<const geom::ClipRegion>> clips_;
+    struct CachedClip {
+        bool inverted;
+        std::vector<std::vector<Vec2>> polygons;  // pixels
+        std::shared_ptr<const geom::ClipRegion> region;
+        uint64_t lastFrame;
+    };
+    std::vector<CachedClip> clipCache_;
     std::vector<PixelRect> scissors_;
     std::unordered_map<void*, Texture2D*> live_;
     std::unordered_set<SDL_Texture*> opaque_;  // every texel opaque: drawn without blending
