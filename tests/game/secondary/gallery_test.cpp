@@ -13,6 +13,7 @@
 #include "engine/widgets/ScrollView.h"
 #include "engine/widgets/TableView.h"
 #include "game/core/KXGameplay.h"
+#include "game/progress/PlayerProfile.h"
 #include "game/progress/SoundShop.h"
 #include "game/screens/CustomPopUP.h"
 #include "game/screens/HelpLayer.h"
@@ -273,6 +274,10 @@ TEST_P(GalleryTest, MenuLayersAndPopUps) {
     ASSERT_NE(confirm, nullptr);
     menu->addChild(confirm, 200);
     capture(confirm, "confirm-popup");
+
+    freshMenu();
+    ASSERT_TRUE(tapPicture("UI/profile_btm.png"));
+    capture(PlayerProfile::getInstance(), "profile");
 
     menu = freshMenu();
     LoadingScene* loading = LoadingScene::create(1);
