@@ -9,18 +9,13 @@
 
 #include "front/Api.h"
 #include "front/SocketApi.h"
+#include "server_fuzz_world.h"
 
 using namespace quintara::server;
 
 namespace {
 
-struct World {
-    std::unique_ptr<Storage> storage;
-    LocalFanout fanout;
-    Settings settings;
-    CardLayout layout = CardLayout::classic();
-    std::unique_ptr<Context> ctx;
-    std::unique_ptr<Domain> domain;
+struct World : fuzzing::World {
     Id a = 0, b = 0;
 };
 
