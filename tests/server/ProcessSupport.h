@@ -98,6 +98,13 @@ class ServerProcess {
         }
     }
     unsigned short port() const { return port_; }
+    // kill -9, and waits for the end.
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
     // SIGTERM, then the exit status (-1 when it did not stop within 10 s).
     int terminate() {
         ::kill(pid_, SIGTERM);
@@ -134,6 +141,7 @@ inline http::response<http::string_body> request(unsigned short port, http::verb
     http::response<http::string_body> res;
     beast::error_code ec;
     http::read(stream, buffer, res, ec);
+    if (ec) res.result(http::status::unknown);  // no answer is not a default 200
     stream.socket().shutdown(tcp::socket::shutdown_both, ec);
     return res;
 }
