@@ -98,6 +98,7 @@ class ServerProcess {
         }
     }
     unsigned short port() const { return port_; }
+    pid_t pid() const { return pid_; }
     // kill -9, and waits for the end.
     void kill() {
         if (pid_ <= 0) return;
