@@ -86,6 +86,7 @@ struct Socket {
     Socket(unsigned short port, const std::string& token, net::io_context* shared = nullptr)
         : ws(shared ? *shared : own) {
         ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+        ws.next_layer().set_option(tcp::no_delay(true));
         ws.set_option(websocket::stream_base::decorator([token](websocket::request_type& r) {
             r.set(http::field::authorization, "Bearer " + token);
         }));

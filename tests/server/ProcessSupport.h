@@ -159,6 +159,7 @@ struct Device {
         doc.Parse(res.body().c_str());
         token = doc["token"].GetString();
         ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+        ws.next_layer().set_option(tcp::no_delay(true));
         ws.set_option(websocket::stream_base::decorator([this](websocket::request_type& req) {
             req.set(http::field::authorization, "Bearer " + token);
         }));
