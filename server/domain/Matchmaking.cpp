@@ -1,0 +1,348 @@
+#include "domain/Matchmaking.h"
+
+#include <algorithm>
+
+#include "common/Json.h"
+#include "core/rules/dealing.h"
+#include "core/rules/seating.h"
+
+namespace quintara::server {
+
+namespace {
+Outcome<Id> idOf(const std::string& text) {
+    Id id = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || id > 1'000'000'000'000LL)
+            return refuse(Refusal::BadRequest, "Bad player id.");
+        id = id * 10 + (c - '0');
+    }
+    return id;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Queues
+
+std::size_t Matchmaking::queued() const {
+    return waiting_.size();
+}
+
+Outcome<Done> Matchmaking::join(const PlayerRow& me, int players) {
+    if (rules::handSizeFor(players) == 0)
+        return refuse(Refusal::BadRequest, "A real-time match has 2, 3, 4 or 6 players.");
+    if (matchOf_.count(me.id)) return refuse(Refusal::Conflict, "You are in a match already.");
+    if (waiting_.count(me.id))
+        return refuse(Refusal::Conflict, "You are waiting for a match already.");
+    const std::int64_t now = ctx_.now();
+    JsonOut entry;
+    entry.begin()
+        .field("player", std::to_string(me.id))
+        .field("name", me.name)
+        .field("picture", me.picture)
+        .field("nonce", randomHex(8))
+        .end();
+    waiting_[me.id] = {players, entry.text(), now};
+    auto full = ctx_.fanout.enqueue(players, entry.text());
+    if (!full.empty()) form(full);
+    return Done{};
+}
+
+Outcome<Done> Matchmaking::cancel(const PlayerRow& me) {
+    auto it = waiting_.find(me.id);
+    if (it != waiting_.end()) {
+        ctx_.fanout.dequeue(it->second.players, it->second.entry);
+        waiting_.erase(it);
+    }
+    return Done{};
+}
+
+void Matchmaking::form(const std::vector<std::string>& entries) {
+    Match m;
+    m.id = ctx_.fanout.processId() + "." + randomHex(16);
+    for (const std::string& text : entries) {
+        auto e = JsonIn::parse(text);
+        if (!e) continue;
+        auto player = idOf(e->text("player", 20).ok() ? e->text("player", 20).value() : "");
+        if (!player) continue;
+        m.seats.push_back({player.value(),
+                           e->text("name", 64).ok() ? e->text("name", 64).value() : "",
+                           e->text("picture", 256).ok() ? e->text("picture", 256).value() : ""});
+        waiting_.erase(player.value());
+    }
+    for (const Seat& s : m.seats) {  // the seats' own processes stop waiting for them
+        JsonOut out;
+        out.begin()
+            .field("op", "matched")
+            .field("player", std::to_string(s.player))
+            .field("matchId", m.id)
+            .field("a", "")
+            .field("b", "")
+            .field("c", "")
+            .end();
+        ctx_.fanout.toOthers(out.text());
+    }
+    ++started_;
+    for (std::size_t turn = 0; turn < m.seats.size(); ++turn) {
+        JsonOut out;
+        out.begin()
+            .field("type", "matchFound")
+            .field("matchId", m.id)
+            .field("myTurn", static_cast<int>(turn))
+            .field("master", turn == 0)
+            .field("currentPlayerTurn", 0)
+            .beginArray("players");
+        for (const Seat& s : m.seats)
+            out.begin()
+                .field("playerId", std::to_string(s.player))
+                .field("name", s.name)
+                .field("picture", s.picture)
+                .end();
+        out.endArray().end();
+        ctx_.fanout.push(m.seats[turn].player, out.text());
+        matchOf_[m.seats[turn].player] = m.id;
+    }
+    JsonOut deal;
+    deal.begin().field("type", "distributeCards").field("matchId", m.id).end();
+    ctx_.fanout.push(m.seats[0].player, deal.text());
+    const std::string id = m.id;
+    matches_.emplace(id, std::move(m));
+}
+
+void Matchmaking::tick() {
+    const std::int64_t now = ctx_.now();
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (now - it->second.since < ctx_.settings.matchmakingTimeoutSeconds) {
+            ++it;
+            continue;
+        }
+        // Still in the queue (not matched meanwhile by another process): offer the auto-pilot.
+        if (ctx_.fanout.dequeue(it->second.players, it->second.entry))
+            ctx_.fanout.push(it->first, R"({"type":"autoPilot"})");
+        it = waiting_.erase(it);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Matches owned here, and forwarding to the owner
+
+bool Matchmaking::ownedHere(const std::string& matchId) const {
+    const auto dot = matchId.find('.');
+    return dot != std::string::npos && matchId.compare(0, dot, ctx_.fanout.processId()) == 0;
+}
+
+void Matchmaking::forward(const std::string& op, const PlayerRow& me, const std::string& matchId,
+                          const std::string& a, const std::string& b, const std::string& c) {
+    JsonOut out;
+    out.begin()
+        .field("op", op)
+        .field("player", std::to_string(me.id))
+        .field("matchId", matchId)
+        .field("a", a)
+        .field("b", b)
+        .field("c", c)
+        .end();
+    ctx_.fanout.toProcess(matchId.substr(0, matchId.find('.')), out.text());
+}
+
+void Matchmaking::onForwarded(const std::string& message) {
+    auto in = JsonIn::parse(message);
+    if (!in) return;
+    auto op = in->text("op", 16), player = in->text("player", 20), match = in->text("matchId", 64);
+    auto a = in->text("a", 512, false), b = in->text("b", 512, false),
+         c = in->text("c", 512, false);
+    if (!op || !player || !match || !a || !b || !c) return;
+    auto id = idOf(player.value());
+    if (!id) return;
+    if (op.value() == "leave") return leaveHere(id.value());
+    if (op.value() == "matched") {
+        waiting_.erase(id.value());
+        return;
+    }
+    auto me = ctx_.storage.player(id.value());
+    if (!me || !me.value()) return;
+    Outcome<Done> done =
+        op.value() == "deal"
+            ? deal(*me.value(), match.value(), a.value())
+            : relay(*me.value(), match.value(), a.value(), b.value(),
+                    c.value().empty() ? std::nullopt : std::optional<std::string>(c.value()));
+    if (!done) {
+        JsonOut out;
+        out.begin()
+            .field("type", "error")
+            .field("request", op.value())
+            .field("error", done.fault().message)
+            .end();
+        ctx_.fanout.push(id.value(), out.text());
+    }
+}
+
+Outcome<Matchmaking::Match*> Matchmaking::participant(const PlayerRow& me,
+                                                      const std::string& matchId, int& seat) {
+    auto it = matches_.find(matchId);
+    if (it == matches_.end()) return refuse(Refusal::NotFound, "No such match.");
+    Match& m = it->second;
+    for (std::size_t i = 0; i < m.seats.size(); ++i)
+        if (m.seats[i].player == me.id && m.seats[i].present) {
+            seat = static_cast<int>(i);
+            return &m;
+        }
+    return refuse(Refusal::Forbidden, "You are not a participant of this match.");
+}
+
+void Matchmaking::pushAll(const Match& m, const std::string& message, Id except) {
+    for (const Seat& s : m.seats)
+        if (s.present && s.player != except) ctx_.fanout.push(s.player, message);
+}
+
+Outcome<Done> Matchmaking::deal(const PlayerRow& me, const std::string& matchId,
+                                const std::string& list) {
+    if (!ownedHere(matchId)) {
+        forward("deal", me, matchId, list, "", "");
+        return Done{};
+    }
+    int seat = 0;
+    auto m = participant(me, matchId, seat);
+    if (!m) return m.fault();
+    Match& match = *m.value();
+    if (seat != 0) return refuse(Refusal::Forbidden, "Only the master deals.");
+    if (match.state) return refuse(Refusal::Conflict, "The cards are dealt already.");
+    auto positions = parsePositionList(list, '|');
+    if (!positions) return positions.fault();
+    auto state = MatchState::fromDealList(ctx_.layout, static_cast<int>(match.seats.size()),
+                                          positions.value());
+    if (!state) return state.fault();
+    match.state = std::move(state.value());
+    JsonOut out;
+    out.begin().field("type", "deal").field("matchId", matchId).beginArray("positions");
+    for (int p : positions.value()) out.num(p);
+    out.endArray().end();
+    pushAll(match, out.text(), me.id);
+    return Done{};
+}
+
+Outcome<Done> Matchmaking::relay(const PlayerRow& me, const std::string& matchId,
+                                 const std::string& kind, const std::string& payload,
+                                 const std::optional<std::string>& played) {
+    if (!ownedHere(matchId)) {
+        forward("relay", me, matchId, kind, payload, played.value_or(""));
+        return Done{};
+    }
+    int seat = 0;
+    auto m = participant(me, matchId, seat);
+    if (!m) return m.fault();
+    Match& match = *m.value();
+    if (kind == "PLAYER_MOVE" || kind == "PASS_TURN") {
+        if (!match.state) return refuse(Refusal::Conflict, "The cards have not been dealt yet.");
+        std::optional<std::string_view> card;
+        if (played && !played->empty()) card = *played;
+        auto applied = kind == "PASS_TURN"
+                           ? match.state->applyPass(seat, payload)
+                           : match.state->applyRecord(seat, payload, card, me.powerUps > 0);
+        if (!applied) return applied.fault();
+        if (applied->converted)
+            ctx_.storage.applyChanges({{me.id, 0, 0, 0, 0, -1, "power-up-used"}}, "", ctx_.now());
+        JsonOut out;
+        out.begin()
+            .field("type", "relay")
+            .field("matchId", matchId)
+            .field("kind", kind)
+            .field("payload", payload)
+            .field("from", seat)
+            .field("currentPlayerTurn", match.state->toMove())
+            .end();
+        pushAll(match, out.text(), me.id);
+        ++relayed_;
+        if (applied->over) finish(match, applied->winnerChip);
+        return Done{};
+    }
+    if (kind == "VOICE_MSG") {
+        const bool path = payload.size() <= 128 && payload.rfind("sounds/", 0) == 0 &&
+                          payload.size() > 11 && payload.ends_with(".mp3") &&
+                          payload.find("..") == std::string::npos;
+        if (!path)
+            return refuse(Refusal::BadRequest, "A voice message is a clip path sounds/....mp3.");
+        JsonOut out;
+        out.begin()
+            .field("type", "relay")
+            .field("matchId", matchId)
+            .field("kind", kind)
+            .field("payload", payload)
+            .field("from", seat)
+            .end();
+        pushAll(match, out.text(), me.id);
+        ++relayed_;
+        return Done{};
+    }
+    return refuse(Refusal::BadRequest, "\"kind\" must be PLAYER_MOVE, PASS_TURN or VOICE_MSG.");
+}
+
+void Matchmaking::finish(Match& m, int winnerChip) {
+    JsonOut out;
+    out.begin()
+        .field("type", "matchOver")
+        .field("matchId", m.id)
+        .field("winnerChip", winnerChip)
+        .end();
+    pushAll(m, out.text(), 0);
+    if (!m.credited && winnerChip != 0) {
+        std::vector<Id> winners, losers;
+        const int players = static_cast<int>(m.seats.size());
+        for (int seat = 0; seat < players; ++seat)
+            (rules::chipForTurn(players, seat) == winnerChip ? winners : losers)
+                .push_back(m.seats[static_cast<std::size_t>(seat)].player);
+        economy_.creditMatch("realtime:" + m.id, winners, losers);
+    }
+    // Over: every participant is free to queue again; late texts find no match.
+    for (const Seat& s : m.seats) matchOf_.erase(s.player);
+    const std::string id = m.id;
+    matches_.erase(id);
+}
+
+void Matchmaking::leave(Id player) {
+    if (auto it = waiting_.find(player); it != waiting_.end()) {
+        ctx_.fanout.dequeue(it->second.players, it->second.entry);
+        waiting_.erase(it);
+    }
+    leaveHere(player);
+    JsonOut out;
+    out.begin()
+        .field("op", "leave")
+        .field("player", std::to_string(player))
+        .field("matchId", "")
+        .field("a", "")
+        .field("b", "")
+        .field("c", "")
+        .end();
+    ctx_.fanout.toOthers(out.text());
+}
+
+void Matchmaking::leaveHere(Id player) {
+    auto at = matchOf_.find(player);
+    if (at == matchOf_.end()) return;
+    const std::string id = at->second;
+    matchOf_.erase(at);
+    auto it = matches_.find(id);
+    if (it == matches_.end()) return;
+    Match& m = it->second;
+    std::string name;
+    for (Seat& s : m.seats)
+        if (s.player == player) {
+            s.present = false;
+            name = s.name;
+        }
+    JsonOut out;
+    out.begin().field("type", "playerLeft").field("matchId", id).field("name", name).end();
+    pushAll(m, out.text(), player);
+    // A departure ends the match: the ones who stay win, once, if the cards were dealt.
+    if (m.state && !m.state->over() && !m.credited) {
+        std::vector<Id> winners;
+        for (const Seat& s : m.seats)
+            if (s.present) winners.push_back(s.player);
+        economy_.creditMatch("realtime:" + m.id, winners, {player});
+    }
+    m.credited = true;
+    if (std::none_of(m.seats.begin(), m.seats.end(), [](const Seat& s) { return s.present; }))
+        matches_.erase(it);
+}
+
+}  // namespace quintara::server

@@ -1,0 +1,57 @@
+// Rooms, invitations and room matches. Every operation is authorized here: only the
+// creator renames, deletes, invites or deals a match; only accepted members read the match;
+// only the seat to move stores a record, after MatchState has checked it against the
+// stored deal and every earlier record. A finished match credits its winners in the same
+// transaction as its last record. Changes are pushed to the members concerned.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/Context.h"
+#include "domain/Players.h"
+
+namespace quintara::server {
+
+struct RoomMatchView {
+    RoomMatchRow row;
+    int mySeat = -1;
+    int toMove = 0;
+    bool over = false;
+};
+
+class Rooms {
+  public:
+    Rooms(Context& ctx, Economy& economy) : ctx_(ctx), economy_(economy) {}
+
+    Outcome<std::vector<RoomRow>> list(const PlayerRow& me, bool professional);
+    Outcome<RoomRow> create(const PlayerRow& me, const std::string& title, bool professional);
+    Outcome<Done> rename(const PlayerRow& me, Id room, const std::string& title);
+    Outcome<Done> remove(const PlayerRow& me, Id room);
+    Outcome<RoomRow> invite(const PlayerRow& me, Id room,
+                            const std::vector<std::string>& invitationIds);
+    Outcome<std::vector<RoomRow>> invitations(const PlayerRow& me);
+    // "accepted" or "canceled"; answers whether the room is private.
+    Outcome<bool> answer(const PlayerRow& me, Id room, const std::string& status);
+    Outcome<bool> expired(const PlayerRow& me, Id room);
+
+    Outcome<RoomMatchView> createMatch(const PlayerRow& me, Id room,
+                                       const std::vector<std::string>& records,
+                                       const std::vector<std::string>& hands,
+                                       const std::vector<int>& dealt);
+    Outcome<RoomMatchView> match(const PlayerRow& me, Id room);
+    Outcome<RoomMatchView> storeRecord(const PlayerRow& me, Id room, const std::string& record,
+                                       const std::optional<std::string>& played);
+    Outcome<Done> deleteMatch(const PlayerRow& me, Id room);
+
+  private:
+    Outcome<RoomRow> memberRoom(const PlayerRow& me, Id room, bool creatorOnly);
+    Outcome<MatchState> replay(const RoomMatchRow& row);
+    void pushRoom(const RoomRow& room, const std::string& type, Id except);
+
+    Context& ctx_;
+    Economy& economy_;
+};
+
+}  // namespace quintara::server

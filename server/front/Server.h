@@ -1,0 +1,36 @@
+// The network front: one Boost.Asio event loop on one port. HTTP/1.1 requests go to the
+// API (body capped, one log line each with method, path, status and time, never a token);
+// GET /v1/socket with a bearer token upgrades to the device's WebSocket, which carries the
+// pushes for its player and the messages of SocketApi. Limits: a per-player token bucket
+// for requests and messages, a cap of sockets per player and of connections, message size
+// caps, and an idle time-out. stop() closes the listener and every connection; what was
+// answered was already committed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "front/Api.h"
+
+namespace quintara::server {
+
+class Server {
+  public:
+    Server(Domain& domain, const std::string& host, unsigned short port);
+    ~Server();
+    unsigned short port() const;
+    // Runs the loop until stop() (from a signal handler through the loop, or another thread).
+    void run();
+    void stop();
+    // Runs `work` on the server's event loop (from any thread).
+    void post(std::function<void()> work);
+
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quintara::server

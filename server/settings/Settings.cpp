@@ -1,0 +1,94 @@
+#include "settings/Settings.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include <array>
+#include <fstream>
+#include <sstream>
+
+namespace quintara::server {
+
+namespace {
+
+constexpr std::array<SettingKey, 26> kKeys{{
+    {"startingCoins", &Settings::startingCoins, "coins of a new player"},
+    {"hintPrice", &Settings::hintPrice, "coins a hint costs"},
+    {"powerUpPrice", &Settings::powerUpPrice, "coins the one-eyed-jack power-up costs"},
+    {"roomPrice", &Settings::roomPrice, "coins a new room costs"},
+    {"voiceMessagePrice", &Settings::voiceMessagePrice, "coins to buy a voice message"},
+    {"voiceSendPrice", &Settings::voiceSendPrice, "coins to send a voice message"},
+    {"onlineWinCoins", &Settings::onlineWinCoins, "coins for a won online or room match"},
+    {"onlineWinXp", &Settings::onlineWinXp, "experience for a won online or room match"},
+    {"offlineWinCoins", &Settings::offlineWinCoins, "coins for a won match against the computer"},
+    {"offlineWinXp", &Settings::offlineWinXp, "experience for a won match against the computer"},
+    {"referrerCoins", &Settings::referrerCoins,
+     "coins for entering a friend's referrer code (once)"},
+    {"videoRewardCoins", &Settings::videoRewardCoins, "coins for watching the store's video"},
+    {"offlineWinsPerHour", &Settings::offlineWinsPerHour, "offline wins credited per hour at most"},
+    {"videoRewardsPerDay", &Settings::videoRewardsPerDay, "video rewards credited per day at most"},
+    {"matchmakingTimeoutSeconds", &Settings::matchmakingTimeoutSeconds,
+     "seconds in the queue before the auto-pilot match is offered"},
+    {"roomExpiryDays", &Settings::roomExpiryDays, "days after which a room expires"},
+    {"professionalRoomMinXp", &Settings::professionalRoomMinXp,
+     "experience needed for professional rooms"},
+    {"leaderboardPageSize", &Settings::leaderboardPageSize, "rows in a leaderboard page"},
+    {"leaderboardMaxRows", &Settings::leaderboardMaxRows, "rows the leaderboard holds at most"},
+    {"maxBodyBytes", &Settings::maxBodyBytes, "largest HTTP request body"},
+    {"maxMessageBytes", &Settings::maxMessageBytes, "largest WebSocket message"},
+    {"requestsPerSecond", &Settings::requestsPerSecond,
+     "sustained requests and messages per device"},
+    {"requestBurst", &Settings::requestBurst, "burst of requests and messages per device"},
+    {"socketsPerPlayer", &Settings::socketsPerPlayer, "open WebSockets per player at most"},
+    {"idleSeconds", &Settings::idleSeconds, "seconds after which an idle connection is closed"},
+    {"maxConnections", &Settings::maxConnections, "open connections at most"},
+}};
+
+}  // namespace
+
+std::span<const SettingKey> settingKeys() {
+    return kKeys;
+}
+
+Outcome<Settings> parseSettings(std::string_view json, Settings base) {
+    rapidjson::Document doc;
+    doc.Parse(json.data(), json.size());
+    if (doc.HasParseError() || !doc.IsObject())
+        return refuse(Refusal::BadRequest, "The settings are not a JSON object.");
+    for (const auto& member : doc.GetObject()) {
+        const std::string_view name(member.name.GetString(), member.name.GetStringLength());
+        const SettingKey* key = nullptr;
+        for (const SettingKey& k : kKeys)
+            if (k.key == name) key = &k;
+        if (!key)
+            return refuse(Refusal::BadRequest, "Unknown setting \"" + std::string(name) + "\".");
+        if (!member.value.IsInt64() || member.value.GetInt64() < 0)
+            return refuse(Refusal::BadRequest,
+                          "Setting \"" + std::string(name) + "\" must be a whole number >= 0.");
+        base.*(key->member) = member.value.GetInt64();
+    }
+    return base;
+}
+
+Outcome<Settings> loadSettingsFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return refuse(Refusal::NotFound, "Cannot read the settings file " + path + ".");
+    std::stringstream text;
+    text << in.rdbuf();
+    return parseSettings(text.str());
+}
+
+std::string printSettings(const Settings& settings) {
+    rapidjson::StringBuffer out;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(out);
+    writer.StartObject();
+    for (const SettingKey& k : kKeys) {
+        writer.Key(k.key.data(), static_cast<rapidjson::SizeType>(k.key.size()));
+        writer.Int64(settings.*(k.member));
+    }
+    writer.EndObject();
+    return std::string(out.GetString(), out.GetSize()) + "\n";
+}
+
+}  // namespace quintara::server

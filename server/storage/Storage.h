@@ -1,0 +1,134 @@
+// The storage interface: every operation is one atomic transaction on the backend, so a
+// request that writes makes exactly one transaction and either all of it happens or none.
+// Coins, experience and results change only through applyChanges, which refuses a balance
+// below zero and writes one ledger row per change with its reason. Backends live in their
+// own folders (sqlite/, postgres/); nothing above this header knows which one runs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/Outcome.h"
+
+namespace quintara::server {
+
+using Id = std::int64_t;
+
+struct PlayerRow {
+    Id id = 0;
+    std::string deviceId, name, serviceId, invitationId, picture;
+    std::int64_t coins = 0, xp = 0, wins = 0, losses = 0, powerUps = 0;
+    bool referred = false;
+};
+
+// A change of a player's counters with its reason ("hint", "online-win", ...).
+struct Change {
+    Id player = 0;
+    std::int64_t coins = 0, xp = 0, wins = 0, losses = 0, powerUps = 0;
+    std::string reason;
+};
+
+struct MemberRow {
+    PlayerRow player;
+    std::string status;  // "invited", "accepted", "canceled"; the creator is "accepted"
+};
+
+struct RoomRow {
+    Id id = 0;
+    std::string title;
+    Id creator = 0;
+    bool professional = false;
+    std::int64_t createdAt = 0, expiresAt = 0;
+    std::vector<MemberRow> members;  // the creator first, then by invitation order
+    bool hasMatch = false;
+};
+
+struct RoomMatchRow {
+    Id room = 0;
+    int players = 0;
+    std::vector<Id> roster;  // player ids by turn index
+    std::vector<int> dealt;
+    std::vector<std::string> records;
+    std::vector<std::string> played;  // per record: the real card when the power-up converted it
+    std::vector<std::string> hands;
+    bool ended = false;
+};
+
+class Storage {
+  public:
+    virtual ~Storage() = default;
+
+    // Brings the schema to the newest version (versioned migrations, each in a transaction).
+    virtual Outcome<int> migrate() = 0;
+
+    // Players and sessions.
+    // Creates the player of `deviceId` if new (with the ids and the starting balance given),
+    // renames an existing one, and adds a session with the token's hash.
+    virtual Outcome<PlayerRow> signIn(const std::string& deviceId, const std::string& name,
+                                      const std::string& tokenHash, const PlayerRow& fresh,
+                                      std::int64_t now) = 0;
+    virtual Outcome<std::optional<PlayerRow>> playerBySession(const std::string& tokenHash) = 0;
+    virtual Outcome<std::optional<PlayerRow>> player(Id id) = 0;
+    virtual Outcome<std::optional<PlayerRow>> playerByInvitationId(const std::string& id) = 0;
+    virtual Outcome<PlayerRow> setProfile(Id player, const std::string& name,
+                                          const std::string& picture) = 0;
+    virtual Outcome<std::vector<PlayerRow>> searchPlayers(const std::string& keyword, Id except,
+                                                          std::int64_t minXp, int limit) = 0;
+    virtual Outcome<std::vector<PlayerRow>> leaderboard(int offset, int limit) = 0;
+
+    // The economy. All changes at once; `onceKey`, when given, makes the whole set happen at
+    // most once (a second call changes nothing and answers the current rows).
+    virtual Outcome<std::vector<PlayerRow>> applyChanges(const std::vector<Change>& changes,
+                                                         const std::string& onceKey,
+                                                         std::int64_t now) = 0;
+    // Ledger rows of `reason` for the player since `since` (earning caps).
+    virtual Outcome<std::int64_t> countLedger(Id player, const std::string& reason,
+                                              std::int64_t since) = 0;
+    virtual Outcome<std::vector<std::string>> ownedVoiceMessages(Id player) = 0;
+    // Spends the price and records the message as owned, or refuses a second purchase.
+    virtual Outcome<PlayerRow> buyVoiceMessage(Id player, const std::string& item,
+                                               std::int64_t price, std::int64_t now) = 0;
+    // Credits the referrer reward once per player.
+    virtual Outcome<PlayerRow> useReferrer(Id player, Id referrer, std::int64_t coins,
+                                           std::int64_t now) = 0;
+
+    // Rooms and invitations.
+    virtual Outcome<Id> createRoom(Id creator, const std::string& title, bool professional,
+                                   std::int64_t price, std::int64_t now,
+                                   std::int64_t expiresAt) = 0;
+    virtual Outcome<std::vector<RoomRow>> roomsOf(Id player, bool professional) = 0;
+    virtual Outcome<std::optional<RoomRow>> room(Id room) = 0;
+    virtual Outcome<Done> renameRoom(Id room, const std::string& title) = 0;
+    virtual Outcome<Done> deleteRoom(Id room) = 0;
+    virtual Outcome<Done> invite(Id room, const std::vector<Id>& players) = 0;
+    // Rooms where the player has an open invitation.
+    virtual Outcome<std::vector<RoomRow>> invitationsOf(Id player) = 0;
+    virtual Outcome<Done> answerInvitation(Id room, Id player, const std::string& status) = 0;
+
+    // Room matches.
+    virtual Outcome<Done> createMatch(const RoomMatchRow& match) = 0;
+    virtual Outcome<std::optional<RoomMatchRow>> match(Id room) = 0;
+    // Appends record number `index` (refused when another was stored first), replaces the
+    // hands, marks the end, and credits `changes` once, all in one transaction.
+    virtual Outcome<Done> appendRecord(Id room, std::size_t index, const std::string& record,
+                                       const std::string& played,
+                                       const std::vector<std::string>& hands, bool ended,
+                                       const std::vector<Change>& changes, std::int64_t now) = 0;
+    virtual Outcome<Done> deleteMatch(Id room) = 0;
+
+    virtual Outcome<Done> analyticsEvent(Id player, const std::string& screen,
+                                         const std::string& platform, const std::string& type,
+                                         const std::string& label, std::int64_t now) = 0;
+
+    // Failed operations since the start (the metrics' storage errors).
+    virtual std::int64_t errorCount() const = 0;
+};
+
+// "sqlite:PATH" or "postgresql://..."; a sentence for anything else.
+Outcome<std::unique_ptr<Storage>> openStorage(const std::string& url);
+
+}  // namespace quintara::server
