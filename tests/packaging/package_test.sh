@@ -154,10 +154,10 @@ else
     check_common "$server" quintara-server games
     expect "quintara-server: depends on adduser" grep -q adduser <<<"$(field "$server" Depends)"
     listing=$(dpkg-deb -c "$server")
-    expect "quintara-server: program, unit, settings, manual" \
+    expect "quintara-server: program, unit, settings, manual, the board" \
         has_paths "$listing" usr/sbin/quintara-server lib/systemd/system/quintara-server.service \
         etc/quintara-server/settings.json etc/default/quintara-server \
-        usr/share/man/man8/quintara-server.8.gz
+        usr/share/man/man8/quintara-server.8.gz usr/share/quintara-server/card.plist
     expect "quintara-server: settings kept on upgrade (conffiles)" \
         bash -c 'dpkg-deb -I "$1" conffiles | grep -qx /etc/quintara-server/settings.json' _ "$server"
     for script in postinst prerm postrm; do
@@ -192,7 +192,8 @@ else
     done
     mkdir -p "$work/server-data"
     "$sprogram" --listen "127.0.0.1:$port" --db "sqlite:$work/server-data/quintara.db" \
-        --settings "$sroot/etc/quintara-server/settings.json" >"$work/server.log" 2>&1 &
+        --settings "$sroot/etc/quintara-server/settings.json" \
+        --cards "$sroot/usr/share/quintara-server/card.plist" >"$work/server.log" 2>&1 &
     server_pid=$!
     healthy=no
     for _ in $(seq 100); do
