@@ -22,8 +22,11 @@ struct Options {
     std::string dataDir;   // empty: $XDG_DATA_HOME/quintara or ~/.local/share/quintara
     std::string assetDir;  // empty: found next to the program
     int screenWidth = 1136, screenHeight = 640;
-    std::string deviceLanguage;  // empty: from LANG
-    std::string services = "scripted";
+    std::string deviceLanguage;         // empty: from LANG
+    std::string services = "scripted";  // scripted, server (with serverUrl) or embedded
+    std::string serverUrl;
+    std::string deviceId, playerName;  // empty: the data folder's own
+    int requestTimeoutMs = 4000;
     std::string renderer;  // window, offscreen, none; empty: window, or none when headless
 };
 
@@ -31,6 +34,8 @@ struct Options {
 bool parseScreen(const std::string& text, int& w, int& h);
 std::string defaultDataDir();
 std::string findAssetDir(const std::string& programPath);
+
+class EmbeddedServer;
 
 class Host {
   public:
@@ -51,6 +56,7 @@ class Host {
     std::unique_ptr<qe::AutomationDriver> driver_;
     std::unique_ptr<qe::Renderer> renderer_;
     std::unique_ptr<AppShell> app_;
+    std::unique_ptr<EmbeddedServer> embedded_;
 };
 
 }  // namespace host
