@@ -1,0 +1,207 @@
+// Real-time matches through a real server: matchmaking and the deal, a whole match played
+// by taps on both devices to three sequences (both boards equal, the server credits the
+// winner), a pass on a silent 30 seconds, a departure, a quit, and the auto-pilot offer when
+// nobody else comes.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <chrono>
+#include <thread>
+
+#include "OnlineSupport.h"
+
+namespace {
+
+rapidjson::Document parse(const std::string& text) {
+    rapidjson::Document d;
+    d.Parse(text.c_str());
+    return d;
+}
+
+// The server's counters of a game's player.
+rapidjson::Document profileOf(ServerProcess& server, const OnlineGame& game) {
+    auto [status, body] = server.request("GET", "/v1/profile", game.token());
+    EXPECT_EQ(status, 200) << body;
+    return parse(body);
+}
+
+std::int64_t counter(const rapidjson::Document& profile, const char* key) {
+    return profile.IsObject() && profile.HasMember("player") ? profile["player"][key].GetInt64()
+                                                             : -1;
+}
+
+class RealTimeMatch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(server.port(), 0) << "quintara-server did not start";
+        ASSERT_TRUE(ann.playOnline());
+        ASSERT_TRUE(bob.playOnline());
+        settle();
+    }
+    // Both devices catch up with what the other sent, and run their frames.
+    void settle() {
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(ann.sync());
+            ASSERT_TRUE(bob.sync());
+        }
+        ann.advance(1);
+        bob.advance(1);
+    }
+    bool over(OnlineGame& g) {
+        auto m = g.match();
+        return m.IsObject() && m.HasMember("gameOver") && m["gameOver"].GetBool();
+    }
+
+    ServerProcess server{"match"};
+    OnlineGame ann{server, "Ann"};
+    OnlineGame bob{server, "Bob"};
+};
+
+TEST_F(RealTimeMatch, MatchmakingDealsTheSameDeckOnBothDevices) {
+    auto a = ann.shared(), b = bob.shared();
+    EXPECT_TRUE(a["isMaster"].GetBool()) << "the first in the queue deals";
+    EXPECT_FALSE(b["isMaster"].GetBool());
+    EXPECT_EQ(b["masterCardIndices"].Size(), 15u) << "7 cards each and the face-up card";
+    auto ma = ann.match(), mb = bob.match();
+    ASSERT_TRUE(ma["ok"].GetBool());
+    ASSERT_TRUE(mb["ok"].GetBool());
+    EXPECT_EQ(ma["hand"].Size(), 7u);
+    EXPECT_EQ(mb["hand"].Size(), 7u);
+    EXPECT_EQ(ma["deckSize"].GetInt(), 89);
+    EXPECT_EQ(mb["deckSize"].GetInt(), 89);
+    EXPECT_STREQ(ma["nextCard"].GetString(), mb["nextCard"].GetString());
+    EXPECT_TRUE(ann.mayMove()) << "the master moves first";
+    EXPECT_FALSE(bob.mayMove());
+    EXPECT_EQ(boardText(ma), boardText(mb));
+}
+
+TEST_F(RealTimeMatch, AWholeMatchByTapsEndsEqualOnBothAndTheServerCreditsTheWinner) {
+    int moves = 0, passes = 0;
+    for (int turn = 0; turn < 400 && !(over(ann) && over(bob)); ++turn) {
+        OnlineGame* mover = ann.mayMove() ? &ann : bob.mayMove() ? &bob : nullptr;
+        ASSERT_NE(mover, nullptr) << "nobody may move at turn " << turn;
+        const bool builder = mover == &ann;
+        auto m = mover->match();
+        auto play = choosePlay(m, builder ? 1 : 2, builder ? Style::Builder : Style::Quiet);
+        if (play) {
+            ASSERT_TRUE(mover->play(*play)) << "turn " << turn;
+            ++moves;
+        } else {
+            mover->advance(31);  // no card fits: the turn passes on time-out
+            ++passes;
+        }
+        settle();
+        ASSERT_EQ(boardText(ann.match()), boardText(bob.match())) << "after turn " << turn;
+    }
+    auto ma = ann.match(), mb = bob.match();
+    ASSERT_TRUE(ma["gameOver"].GetBool());
+    ASSERT_TRUE(mb["gameOver"].GetBool());
+    EXPECT_EQ(ma["winnerChip"].GetInt(), 1);
+    EXPECT_EQ(mb["winnerChip"].GetInt(), 1);
+    EXPECT_EQ(ma["sequenceCount"][0].GetInt(), 3);
+    EXPECT_EQ(mb["sequenceCount"][0].GetInt(), 3);
+    EXPECT_GT(moves, 10);
+    (void)passes;
+
+    // The server credited the match once: the win to Ann, the loss to Bob.
+    ASSERT_TRUE(ann.sync());
+    ASSERT_TRUE(bob.sync());
+    auto pa = profileOf(server, ann), pb = profileOf(server, bob);
+    EXPECT_EQ(counter(pa, "coins"), 1050);
+    EXPECT_EQ(counter(pa, "xp"), 3);
+    EXPECT_EQ(counter(pa, "wins"), 1);
+    EXPECT_EQ(counter(pb, "losses"), 1);
+    EXPECT_EQ(counter(pb, "coins"), 1000);
+    EXPECT_EQ(ann.kvInt("coins"), 1050) << "the server's counters reach the game";
+    EXPECT_EQ(ann.kvInt("xp"), 3);
+}
+
+TEST_F(RealTimeMatch, ThirtySilentSecondsPassTheTurn) {
+    const std::string before = ann.match()["nextCard"].GetString();
+    ann.advance(31);
+    settle();
+    EXPECT_FALSE(ann.mayMove());
+    EXPECT_TRUE(bob.mayMove()) << "the pass hands the turn on";
+    auto mb = bob.match();
+    EXPECT_EQ(mb["deckSize"].GetInt(), 89) << "a pass draws no card";
+    EXPECT_GE(mb["moveSeconds"].GetInt(), 28) << "a fresh 30 seconds, one frame second gone";
+    // Bob now plays a card on the server's copy too, so the pass was accepted there.
+    auto play = choosePlay(mb, 2, Style::Quiet);
+    ASSERT_TRUE(play.has_value());
+    ASSERT_TRUE(bob.play(*play));
+    settle();
+    EXPECT_TRUE(ann.mayMove());
+    EXPECT_EQ(boardText(ann.match()), boardText(bob.match()));
+}
+
+TEST_F(RealTimeMatch, ADepartureMakesTheOneWhoStaysTheWinner) {
+    EXPECT_EQ(bob.finish(), 0);
+    for (int i = 0; i < 20 && !over(ann); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(ann.sync());
+        ann.advance(0.5);
+    }
+    auto ma = ann.match();
+    EXPECT_TRUE(ma["gameOver"].GetBool());
+    EXPECT_EQ(ma["winnerChip"].GetInt(), 1);
+    auto pa = profileOf(server, ann);
+    EXPECT_EQ(counter(pa, "wins"), 1);
+    EXPECT_EQ(counter(pa, "coins"), 1050);
+}
+
+TEST_F(RealTimeMatch, QuittingHandsTheWinToTheOtherAndCountsOneLoss) {
+    ASSERT_TRUE(bob.ok(R"({"cmd":"tap","picture":"UI/exit_btm.png"})"));
+    bob.advance(0.5);
+    ASSERT_TRUE(bob.ok(R"({"cmd":"tap","picture":"UI/yes.png"})"));
+    ASSERT_TRUE(bob.sync());
+    for (int i = 0; i < 20 && !over(ann); ++i) {
+        ASSERT_TRUE(ann.sync());
+        ann.advance(0.5);
+    }
+    EXPECT_TRUE(over(ann));
+    EXPECT_EQ(ann.match()["winnerChip"].GetInt(), 1);
+    ASSERT_TRUE(bob.sync());
+    auto pb = profileOf(server, bob), pa = profileOf(server, ann);
+    EXPECT_EQ(counter(pb, "losses"), 1) << "the quit is one loss, not two";
+    EXPECT_EQ(counter(pa, "wins"), 1);
+}
+
+TEST(AutoPilot, NobodyComingOffersTheAutoPilotMatch) {
+    ServerProcess server{"autopilot", R"({"matchmakingTimeoutSeconds":1})"};
+    ASSERT_NE(server.port(), 0);
+    OnlineGame ann{server, "Ann"};
+    ASSERT_TRUE(ann.playOnline());
+    bool offered = false;
+    for (int i = 0; i < 40 && !offered; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(ann.sync());
+        ann.advance(0.1);
+        auto s = ann.shared();
+        offered = s["isAutoPilot"].GetBool();
+    }
+    EXPECT_TRUE(offered);
+    ann.advance(1);
+    auto s = ann.shared();
+    EXPECT_STREQ(s["gameMode"].GetString(), "offline");
+    EXPECT_TRUE(ann.match()["ok"].GetBool()) << "an offline match against a dummy player";
+}
+
+TEST(ServerJava, AnUnreachableServerIsToldInAMessageBoxWithinTheBound) {
+    // Port 1 on loopback: nothing listens there.
+    const std::string dir = freshDataDir("unreachable");
+    GameProcess game({"--services", "server", "--server", "http://127.0.0.1:1", "--data-dir", dir,
+                      "--request-timeout", "500"});
+    const auto start = std::chrono::steady_clock::now();
+    auto r = game.send(R"({"cmd":"sync","timeout":5})");
+    ASSERT_TRUE(r.IsObject());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    auto boxes = game.send(R"({"cmd":"messageboxes"})");
+    ASSERT_TRUE(boxes.IsObject() && boxes["shown"].IsArray());
+    ASSERT_EQ(boxes["shown"].Size(), 1u) << "one box, however many requests failed";
+    EXPECT_NE(std::string(boxes["shown"][0]["text"].GetString()).find("cannot be reached"),
+              std::string::npos);
+    EXPECT_EQ(game.finish(), 0);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
