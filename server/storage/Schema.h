@@ -4,7 +4,10 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
+
+#include "storage/sql/SqlDriver.h"
 
 namespace quintara::server {
 
@@ -77,5 +80,15 @@ CREATE TABLE analytics (
   at BIGINT NOT NULL);
 )sql",
 }};
+
+// The migration's text for a dialect: PostgreSQL numbers its keys with BIGSERIAL.
+inline std::string migrationFor(std::string_view text, SqlConnection::Dialect dialect) {
+    std::string out(text);
+    if (dialect != SqlConnection::Dialect::Postgres) return out;
+    const std::string from = "id INTEGER PRIMARY KEY", to = "id BIGSERIAL PRIMARY KEY";
+    for (auto at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
+        out.replace(at, from.size(), to);
+    return out;
+}
 
 }  // namespace quintara::server

@@ -1,6 +1,6 @@
-// The HTTP API on a fresh SQLite database, called in process: the refusals table
-// (wrong token, not the creator, not a member, not your turn, illegal move, overdrawn),
-// each checked to change nothing, and a room match from creation to a stored move.
+// The HTTP API on a fresh database of each backend (SQLite, PostgreSQL), called in process: the
+// refusals table (wrong token, not the creator, not a member, not your turn, illegal move,
+// overdrawn), each checked to change nothing, and a room match from creation to a stored move.
 #include "front/Api.h"
 
 #include <gtest/gtest.h>
@@ -10,21 +10,28 @@
 #include <filesystem>
 #include <fstream>
 
+#include "PostgresCluster.h"
 #include "ServerTestSupport.h"
 
 using namespace quintara::server;
 
 namespace {
 
-class ApiTest : public ::testing::Test {
+class ApiTest : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("quintara-api-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("quintara-api-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        auto opened = openStorage("sqlite:" + (dir_ / "q.db").string());
+        std::string url = "sqlite:" + (dir_ / "q.db").string();
+        if (GetParam() == "postgres") {
+            auto& cluster = test_support::PostgresCluster::shared();
+            if (!cluster.running()) GTEST_SKIP() << "PostgreSQL: " << cluster.whyNot();
+            url = cluster.freshDatabase();
+            ASSERT_FALSE(url.empty()) << "cannot create a test database";
+        }
+        auto opened = openStorage(url);
         ASSERT_TRUE(opened.ok()) << opened.fault().message;
         storage_ = std::move(opened.value());
         fanout_.setDelivery([this](Id player, const std::string& m) {
@@ -80,11 +87,12 @@ class ApiTest : public ::testing::Test {
     std::unique_ptr<Context> ctx_;
     std::unique_ptr<Domain> domain_;
     std::vector<std::pair<Id, std::string>> pushes_;
+    static inline int counter_ = 0;
 };
 
 }  // namespace
 
-TEST_F(ApiTest, SignInGivesThreeIdsAndATokenKeptOnlyAsItsHash) {
+TEST_P(ApiTest, SignInGivesThreeIdsAndATokenKeptOnlyAsItsHash) {
     Device a = signIn("device-a", "Ann");
     EXPECT_EQ(a.token.size(), 64u);
     Device again = signIn("device-a", "Ann B");
@@ -92,6 +100,7 @@ TEST_F(ApiTest, SignInGivesThreeIdsAndATokenKeptOnlyAsItsHash) {
     EXPECT_NE(again.token, a.token);
     EXPECT_EQ(call("GET", "/v1/profile", a.token).json["player"]["name"].GetString(),
               std::string("Ann B"));
+    if (GetParam() != "sqlite") return;
     // Nothing in the database holds the token itself.
     const auto bytes = [&] {
         std::string all;
@@ -105,7 +114,7 @@ TEST_F(ApiTest, SignInGivesThreeIdsAndATokenKeptOnlyAsItsHash) {
     EXPECT_NE(bytes.find(hashToken(a.token)), std::string::npos);
 }
 
-TEST_F(ApiTest, CoinsChangeOnlyThroughTheLedgerAndNeverBelowZero) {
+TEST_P(ApiTest, CoinsChangeOnlyThroughTheLedgerAndNeverBelowZero) {
     Device a = signIn("device-a", "Ann");
     EXPECT_EQ(coins(a), 1000);
     EXPECT_EQ(call("POST", "/v1/coins/spend", a.token, R"({"what":"power-up"})").status, 200);
@@ -137,7 +146,7 @@ TEST_F(ApiTest, CoinsChangeOnlyThroughTheLedgerAndNeverBelowZero) {
     EXPECT_EQ(coins(a), 60 + 750);
 }
 
-TEST_F(ApiTest, RefusedRequestsChangeNothing) {
+TEST_P(ApiTest, RefusedRequestsChangeNothing) {
     Device ann = signIn("device-a", "Ann"), bob = signIn("device-b", "Bob"),
            eve = signIn("device-e", "Eve");
     auto room = call("POST", "/v1/rooms", ann.token, R"({"title":"Friday"})");
@@ -229,3 +238,6 @@ TEST_F(ApiTest, RefusedRequestsChangeNothing) {
     // The match is not over: the creator cannot delete it.
     EXPECT_EQ(call("DELETE", base + "/match", ann.token).status, 409);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ApiTest, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& param) { return param.param; });

@@ -1,7 +1,5 @@
-// SQLite backend of the storage interface: one connection, WAL journal with full
-// synchronous commits (an acknowledged write survives a crash or power loss), a busy time-out,
-// every statement prepared with bound parameters, one transaction per operation. The file is
-// created owner-only because it holds session hashes.
+// The SQLite backend: opens (or creates, owner-only) the database file in WAL mode with full
+// synchronous commits and serves the storage interface through SqlStorage.
 #pragma once
 
 #include <memory>

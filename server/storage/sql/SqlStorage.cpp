@@ -1,0 +1,638 @@
+#include "storage/sql/SqlStorage.h"
+
+#include <atomic>
+#include <functional>
+#include <utility>
+
+#include "storage/ListText.h"
+#include "storage/Schema.h"
+
+namespace quintara::server {
+
+namespace {
+
+// A failed statement inside a transaction: unwinds to the transaction's rollback.
+struct Failed {
+    DbError error;
+};
+
+// ---------------------------------------------------------------------------------------
+// Low level: a prepared statement with bound parameters; a failure throws Failed, which
+// only this file catches (the transaction wrappers below).
+
+class Stmt {
+  public:
+    Stmt(SqlConnection& db, const std::string& sql) : s_(db.prepare(sql)) {}
+    Stmt& bind(std::int64_t v) {
+        s_->bind(v);
+        return *this;
+    }
+    Stmt& bind(int v) { return bind(static_cast<std::int64_t>(v)); }
+    Stmt& bind(const std::string& v) {
+        s_->bind(v);
+        return *this;
+    }
+    // Runs a statement expected to finish without rows to read.
+    void run() {
+        if (s_->step() == SqlStatement::Error) throw Failed{s_->error()};
+    }
+    // Moves to the next row; false at the end.
+    bool row() {
+        const auto r = s_->step();
+        if (r == SqlStatement::Error) throw Failed{s_->error()};
+        return r == SqlStatement::Row;
+    }
+    std::int64_t i64(int col) { return s_->integer(col); }
+    std::string text(int col) { return s_->text(col); }
+    std::int64_t affected() { return s_->affected(); }
+
+  private:
+    std::unique_ptr<SqlStatement> s_;
+};
+
+constexpr const char* kPlayerColumns =
+    "id, device_id, name, service_id, invitation_id, picture, coins, xp, wins, losses, "
+    "power_ups, CASE WHEN referred_by IS NULL THEN 0 ELSE 1 END";
+
+PlayerRow readPlayer(Stmt& s, int first = 0) {
+    PlayerRow p;
+    p.id = s.i64(first);
+    p.deviceId = s.text(first + 1);
+    p.name = s.text(first + 2);
+    p.serviceId = s.text(first + 3);
+    p.invitationId = s.text(first + 4);
+    p.picture = s.text(first + 5);
+    p.coins = s.i64(first + 6);
+    p.xp = s.i64(first + 7);
+    p.wins = s.i64(first + 8);
+    p.losses = s.i64(first + 9);
+    p.powerUps = s.i64(first + 10);
+    p.referred = s.i64(first + 11) != 0;
+    return p;
+}
+
+std::string sql(const std::string& head, const std::string& tail = "") {
+    return head + kPlayerColumns + tail;
+}
+
+class SqlStorage final : public Storage {
+  public:
+    explicit SqlStorage(std::unique_ptr<SqlConnection> db)
+        : conn_(std::move(db)),
+          db_(*conn_),
+          postgres_(db_.dialect() == SqlConnection::Dialect::Postgres) {}
+
+    // -----------------------------------------------------------------------------------
+    // Transactions
+
+    // Runs `body` in one IMMEDIATE transaction; a refusal or a failed statement rolls all of
+    // it back. The writer lock is taken at BEGIN, so a busy database fails before any work.
+    template <class T>
+    Outcome<T> tx(const std::function<Outcome<T>()>& body) {
+        if (auto e = db_.exec(postgres_ ? "BEGIN" : "BEGIN IMMEDIATE")) return storageFault(*e);
+        try {
+            Outcome<T> result = body();
+            if (!result) {
+                db_.exec("ROLLBACK");
+                return result;
+            }
+            if (auto e = db_.exec("COMMIT")) {
+                db_.exec("ROLLBACK");
+                return storageFault(*e);
+            }
+            return result;
+        } catch (const Failed& f) {
+            db_.exec("ROLLBACK");
+            return storageFault(f.error);
+        }
+    }
+    // Reads outside a write transaction (WAL readers never block the writer).
+    template <class T>
+    Outcome<T> read(const std::function<Outcome<T>()>& body) {
+        try {
+            return body();
+        } catch (const Failed& f) {
+            return storageFault(f.error);
+        }
+    }
+
+    Fault storageFault(const DbError& e) {
+        ++errors_;
+        if (e.kind == DbError::Busy)
+            return refuse(Refusal::Storage,
+                          "The database is busy; nothing was changed, try again.");
+        if (e.kind == DbError::Full)
+            return refuse(Refusal::Storage, "The database's disk is full; nothing was changed.");
+        return refuse(Refusal::Storage,
+                      "The database failed (" + e.message + "); nothing was changed.");
+    }
+
+    std::int64_t errorCount() const override { return errors_; }
+
+    // -----------------------------------------------------------------------------------
+    // Schema
+
+    Outcome<int> migrate() override {
+        return tx<int>([&]() -> Outcome<int> {
+            Stmt create(db_,
+                        "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+            create.run();
+            Stmt get(db_, "SELECT COALESCE(MAX(version), 0) FROM schema_version");
+            int version = get.row() ? static_cast<int>(get.i64(0)) : 0;
+            for (; version < static_cast<int>(kMigrations.size()); ++version) {
+                const std::string text(kMigrations[static_cast<std::size_t>(version)]);
+                if (auto e = db_.exec(migrationFor(text, db_.dialect()))) throw Failed{*e};
+                Stmt set(db_, "INSERT INTO schema_version (version) VALUES (?)");
+                set.bind(version + 1);
+                set.run();
+            }
+            return version;
+        });
+    }
+
+    // -----------------------------------------------------------------------------------
+    // Players
+
+    std::optional<PlayerRow> playerWhere(const std::string& where, const std::string& key) {
+        Stmt s(db_, sql("SELECT ", " FROM players WHERE " + where + " = ?"));
+        s.bind(key);
+        if (s.row()) return readPlayer(s);
+        return std::nullopt;
+    }
+    // `lock`: PostgreSQL holds the row until the transaction ends, so that two processes
+    // cannot both spend the same coins (SQLite's writer lock already serialises).
+    std::optional<PlayerRow> playerById(Id id, bool lock = false) {
+        Stmt s(db_, sql("SELECT ", std::string(" FROM players WHERE id = ?") +
+                                       (lock && postgres_ ? " FOR UPDATE" : "")));
+        s.bind(id);
+        if (s.row()) return readPlayer(s);
+        return std::nullopt;
+    }
+
+    Outcome<PlayerRow> signIn(const std::string& deviceId, const std::string& name,
+                              const std::string& tokenHash, const PlayerRow& fresh,
+                              std::int64_t now) override {
+        return tx<PlayerRow>([&]() -> Outcome<PlayerRow> {
+            auto existing = playerWhere("device_id", deviceId);
+            Id id = 0;
+            if (existing) {
+                id = existing->id;
+                Stmt rename(db_, "UPDATE players SET name = ? WHERE id = ?");
+                rename.bind(name).bind(id);
+                rename.run();
+            } else {
+                Stmt add(db_,
+                         "INSERT INTO players (device_id, name, service_id, invitation_id, coins, "
+                         "created_at) VALUES (?, ?, ?, ?, ?, ?) RETURNING id");
+                add.bind(deviceId)
+                    .bind(name)
+                    .bind(fresh.serviceId)
+                    .bind(fresh.invitationId)
+                    .bind(fresh.coins)
+                    .bind(now);
+                if (!add.row()) throw Failed{DbError{DbError::Other, "no id returned"}};
+                id = add.i64(0);
+                writeLedger(id, Change{id, fresh.coins, 0, 0, 0, 0, "starting-coins"}, fresh.coins,
+                            now);
+            }
+            Stmt session(
+                db_, "INSERT INTO sessions (token_hash, player_id, created_at) VALUES (?, ?, ?)");
+            session.bind(tokenHash).bind(id).bind(now);
+            session.run();
+            return *playerById(id);
+        });
+    }
+
+    Outcome<std::optional<PlayerRow>> playerBySession(const std::string& tokenHash) override {
+        return read<std::optional<PlayerRow>>([&]() -> Outcome<std::optional<PlayerRow>> {
+            Stmt s(db_, ("SELECT p.id, p.device_id, p.name, p.service_id, p.invitation_id, "
+                         "p.picture, p.coins, p.xp, p.wins, p.losses, p.power_ups, "
+                         "CASE WHEN p.referred_by IS NULL THEN 0 ELSE 1 END FROM sessions s JOIN "
+                         "players p ON "
+                         "p.id = s.player_id WHERE s.token_hash = ?"));
+            s.bind(tokenHash);
+            if (s.row()) return std::optional<PlayerRow>(readPlayer(s));
+            return std::optional<PlayerRow>();
+        });
+    }
+
+    Outcome<std::optional<PlayerRow>> player(Id id) override {
+        return read<std::optional<PlayerRow>>(
+            [&]() -> Outcome<std::optional<PlayerRow>> { return playerById(id); });
+    }
+
+    Outcome<std::optional<PlayerRow>> playerByInvitationId(const std::string& id) override {
+        return read<std::optional<PlayerRow>>([&]() -> Outcome<std::optional<PlayerRow>> {
+            return playerWhere("invitation_id", id);
+        });
+    }
+
+    Outcome<PlayerRow> setProfile(Id id, const std::string& name,
+                                  const std::string& picture) override {
+        return tx<PlayerRow>([&]() -> Outcome<PlayerRow> {
+            Stmt s(db_, "UPDATE players SET name = ?, picture = ? WHERE id = ?");
+            s.bind(name).bind(picture).bind(id);
+            s.run();
+            auto p = playerById(id);
+            if (!p) return refuse(Refusal::NotFound, "No such player.");
+            return *p;
+        });
+    }
+
+    Outcome<std::vector<PlayerRow>> searchPlayers(const std::string& keyword, Id except,
+                                                  std::int64_t minXp, int limit) override {
+        return read<std::vector<PlayerRow>>([&]() -> Outcome<std::vector<PlayerRow>> {
+            Stmt s(db_, sql("SELECT ",
+                            " FROM players WHERE id <> ? AND xp >= ? AND "
+                            "lower(name) LIKE ? ESCAPE '!' ORDER BY name, id LIMIT ?"));
+            std::string pattern = "%";
+            for (char c : keyword) {
+                if (c == '%' || c == '_' || c == '!') pattern += '!';
+                pattern += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            }
+            pattern += "%";
+            s.bind(except).bind(minXp).bind(pattern).bind(limit);
+            std::vector<PlayerRow> out;
+            while (s.row()) out.push_back(readPlayer(s));
+            return out;
+        });
+    }
+
+    Outcome<std::vector<PlayerRow>> leaderboard(int offset, int limit) override {
+        return read<std::vector<PlayerRow>>([&]() -> Outcome<std::vector<PlayerRow>> {
+            Stmt s(db_, sql("SELECT ", " FROM players ORDER BY xp DESC, id LIMIT ? OFFSET ?"));
+            s.bind(limit).bind(offset);
+            std::vector<PlayerRow> out;
+            while (s.row()) out.push_back(readPlayer(s));
+            return out;
+        });
+    }
+
+    // -----------------------------------------------------------------------------------
+    // Economy: the one place where counters change.
+
+    void writeLedger(Id player, const Change& c, std::int64_t balance, std::int64_t now) {
+        Stmt s(
+            db_,
+            "INSERT INTO ledger (player_id, coins, xp, wins, losses, power_ups, balance, reason, "
+            "at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        s.bind(player)
+            .bind(c.coins)
+            .bind(c.xp)
+            .bind(c.wins)
+            .bind(c.losses)
+            .bind(c.powerUps)
+            .bind(balance)
+            .bind(c.reason)
+            .bind(now);
+        s.run();
+    }
+
+    // Applies one change inside the caller's transaction; a refusal when it would overdraw.
+    Outcome<PlayerRow> change(const Change& c, std::int64_t now) {
+        auto p = playerById(c.player, true);
+        if (!p) return refuse(Refusal::NotFound, "No such player.");
+        if (p->coins + c.coins < 0) {
+            Fault f = refuse(Refusal::Overdrawn, "You do not have enough coins.");
+            f.balance = p->coins;
+            return f;
+        }
+        if (p->powerUps + c.powerUps < 0)
+            return refuse(Refusal::Forbidden, "The one-eyed power-up was not paid for.");
+        Stmt s(db_,
+               "UPDATE players SET coins = coins + ?, xp = xp + ?, wins = wins + ?, "
+               "losses = losses + ?, power_ups = power_ups + ? WHERE id = ?");
+        s.bind(c.coins).bind(c.xp).bind(c.wins).bind(c.losses).bind(c.powerUps).bind(c.player);
+        s.run();
+        writeLedger(c.player, c, p->coins + c.coins, now);
+        return *playerById(c.player);
+    }
+
+    // Inside a transaction: false when the key was used before.
+    bool claimOnce(const std::string& key, std::int64_t now) {
+        Stmt s(db_, "INSERT INTO credits (once_key, at) VALUES (?, ?) ON CONFLICT DO NOTHING");
+        s.bind(key).bind(now);
+        s.run();
+        return s.affected() == 1;
+    }
+
+    Outcome<std::vector<PlayerRow>> changesIn(const std::vector<Change>& changes,
+                                              const std::string& onceKey, std::int64_t now) {
+        std::vector<PlayerRow> out;
+        const bool apply = onceKey.empty() || claimOnce(onceKey, now);
+        for (const Change& c : changes) {
+            if (!apply) {
+                if (auto p = playerById(c.player)) out.push_back(*p);
+                continue;
+            }
+            auto r = change(c, now);
+            if (!r) return r.fault();
+            out.push_back(r.value());
+        }
+        return out;
+    }
+
+    Outcome<std::vector<PlayerRow>> applyChanges(const std::vector<Change>& changes,
+                                                 const std::string& onceKey,
+                                                 std::int64_t now) override {
+        return tx<std::vector<PlayerRow>>(
+            [&]() -> Outcome<std::vector<PlayerRow>> { return changesIn(changes, onceKey, now); });
+    }
+
+    Outcome<std::int64_t> countLedger(Id player, const std::string& reason,
+                                      std::int64_t since) override {
+        return read<std::int64_t>([&]() -> Outcome<std::int64_t> {
+            Stmt s(db_,
+                   "SELECT COUNT(*) FROM ledger WHERE player_id = ? AND reason = ? AND at >= ?");
+            s.bind(player).bind(reason).bind(since);
+            return s.row() ? s.i64(0) : 0;
+        });
+    }
+
+    Outcome<std::vector<std::string>> ownedVoiceMessages(Id player) override {
+        return read<std::vector<std::string>>([&]() -> Outcome<std::vector<std::string>> {
+            Stmt s(db_, "SELECT item FROM voice_messages WHERE player_id = ? ORDER BY item");
+            s.bind(player);
+            std::vector<std::string> out;
+            while (s.row()) out.push_back(s.text(0));
+            return out;
+        });
+    }
+
+    Outcome<PlayerRow> buyVoiceMessage(Id player, const std::string& item, std::int64_t price,
+                                       std::int64_t now) override {
+        return tx<PlayerRow>([&]() -> Outcome<PlayerRow> {
+            Stmt s(db_,
+                   "INSERT INTO voice_messages (player_id, item) VALUES (?, ?) ON CONFLICT DO "
+                   "NOTHING");
+            s.bind(player).bind(item);
+            s.run();
+            if (s.affected() == 0)
+                return refuse(Refusal::Conflict, "You own this voice message already.");
+            return change(Change{player, -price, 0, 0, 0, 0, "voice-message"}, now);
+        });
+    }
+
+    Outcome<PlayerRow> useReferrer(Id player, Id referrer, std::int64_t coins,
+                                   std::int64_t now) override {
+        return tx<PlayerRow>([&]() -> Outcome<PlayerRow> {
+            Stmt s(db_, "UPDATE players SET referred_by = ? WHERE id = ? AND referred_by IS NULL");
+            s.bind(referrer).bind(player);
+            s.run();
+            if (s.affected() == 0)
+                return refuse(Refusal::Conflict, "You have used a referrer code already.");
+            return change(Change{player, coins, 0, 0, 0, 0, "referrer"}, now);
+        });
+    }
+
+    // -----------------------------------------------------------------------------------
+    // Rooms and invitations
+
+    Outcome<Id> createRoom(Id creator, const std::string& title, bool professional,
+                           std::int64_t price, std::int64_t now, std::int64_t expiresAt) override {
+        return tx<Id>([&]() -> Outcome<Id> {
+            auto paid = change(Change{creator, -price, 0, 0, 0, 0, "room"}, now);
+            if (!paid) return paid.fault();
+            Stmt s(db_,
+                   "INSERT INTO rooms (title, creator_id, professional, created_at, expires_at) "
+                   "VALUES (?, ?, ?, ?, ?) RETURNING id");
+            s.bind(title).bind(creator).bind(professional ? 1 : 0).bind(now).bind(expiresAt);
+            if (!s.row()) throw Failed{DbError{DbError::Other, "no id returned"}};
+            const Id room = s.i64(0);
+            Stmt m(db_,
+                   "INSERT INTO room_members (room_id, player_id, position, status) VALUES (?, ?, "
+                   "0, 'accepted')");
+            m.bind(room).bind(creator);
+            m.run();
+            return room;
+        });
+    }
+
+    std::optional<RoomRow> loadRoom(Id id) {
+        Stmt s(db_,
+               "SELECT r.id, r.title, r.creator_id, r.professional, r.created_at, r.expires_at, "
+               "CASE WHEN EXISTS (SELECT 1 FROM room_matches m WHERE m.room_id = r.id) THEN 1 "
+               "ELSE 0 END FROM rooms r WHERE "
+               "r.id = ?");
+        s.bind(id);
+        if (!s.row()) return std::nullopt;
+        RoomRow r{s.i64(0), s.text(1), s.i64(2), s.i64(3) != 0,
+                  s.i64(4), s.i64(5),  {},       s.i64(6) != 0};
+        Stmt m(db_, ("SELECT rm.status, p.id, p.device_id, p.name, p.service_id, p.invitation_id, "
+                     "p.picture, p.coins, p.xp, p.wins, p.losses, p.power_ups, "
+                     "CASE WHEN p.referred_by IS NULL THEN 0 ELSE 1 END FROM room_members rm JOIN "
+                     "players p ON p.id = "
+                     "rm.player_id WHERE rm.room_id = ? ORDER BY rm.position"));
+        m.bind(id);
+        while (m.row()) r.members.push_back(MemberRow{readPlayer(m, 1), m.text(0)});
+        return r;
+    }
+
+    std::vector<RoomRow> roomsWhere(const char* query, Id player, std::int64_t flag) {
+        Stmt s(db_, query);
+        s.bind(player).bind(flag);
+        std::vector<Id> ids;
+        while (s.row()) ids.push_back(s.i64(0));
+        std::vector<RoomRow> out;
+        for (Id id : ids)
+            if (auto r = loadRoom(id)) out.push_back(std::move(*r));
+        return out;
+    }
+
+    Outcome<std::vector<RoomRow>> roomsOf(Id player, bool professional) override {
+        return read<std::vector<RoomRow>>([&]() -> Outcome<std::vector<RoomRow>> {
+            return roomsWhere(
+                "SELECT r.id FROM rooms r JOIN room_members rm ON rm.room_id = r.id WHERE "
+                "rm.player_id = ? AND rm.status = 'accepted' AND r.professional = ? ORDER BY r.id",
+                player, professional ? 1 : 0);
+        });
+    }
+
+    Outcome<std::optional<RoomRow>> room(Id id) override {
+        return read<std::optional<RoomRow>>(
+            [&]() -> Outcome<std::optional<RoomRow>> { return loadRoom(id); });
+    }
+
+    Outcome<Done> renameRoom(Id id, const std::string& title) override {
+        return tx<Done>([&]() -> Outcome<Done> {
+            Stmt s(db_, "UPDATE rooms SET title = ? WHERE id = ?");
+            s.bind(title).bind(id);
+            s.run();
+            return Done{};
+        });
+    }
+
+    Outcome<Done> deleteRoom(Id id) override {
+        return tx<Done>([&]() -> Outcome<Done> {
+            for (const char* q :
+                 {"DELETE FROM match_records WHERE room_id = ?",
+                  "DELETE FROM room_matches WHERE room_id = ?",
+                  "DELETE FROM room_members WHERE room_id = ?", "DELETE FROM rooms WHERE id = ?"}) {
+                Stmt s(db_, q);
+                s.bind(id);
+                s.run();
+            }
+            return Done{};
+        });
+    }
+
+    Outcome<Done> invite(Id id, const std::vector<Id>& players) override {
+        return tx<Done>([&]() -> Outcome<Done> {
+            Stmt next(db_,
+                      "SELECT COALESCE(MAX(position), 0) + 1 FROM room_members WHERE room_id = ?");
+            next.bind(id);
+            std::int64_t position = next.row() ? next.i64(0) : 1;
+            for (Id p : players) {
+                Stmt s(db_,
+                       "INSERT INTO room_members (room_id, player_id, position, status) VALUES "
+                       "(?, ?, ?, 'invited') ON CONFLICT (room_id, player_id) DO UPDATE SET "
+                       "status = 'invited' WHERE room_members.status = 'canceled'");
+                s.bind(id).bind(p).bind(position++);
+                s.run();
+            }
+            return Done{};
+        });
+    }
+
+    Outcome<std::vector<RoomRow>> invitationsOf(Id player) override {
+        return read<std::vector<RoomRow>>([&]() -> Outcome<std::vector<RoomRow>> {
+            return roomsWhere(
+                "SELECT r.id FROM rooms r JOIN room_members rm ON rm.room_id = r.id WHERE "
+                "rm.player_id = ? AND rm.status = 'invited' AND r.expires_at > ? ORDER BY r.id",
+                player, 0);
+        });
+    }
+
+    Outcome<Done> answerInvitation(Id id, Id player, const std::string& status) override {
+        return tx<Done>([&]() -> Outcome<Done> {
+            Stmt s(db_,
+                   "UPDATE room_members SET status = ? WHERE room_id = ? AND player_id = ? AND "
+                   "status = 'invited'");
+            s.bind(status).bind(id).bind(player);
+            s.run();
+            if (s.affected() == 0)
+                return refuse(Refusal::NotFound, "You have no open invitation to this room.");
+            return Done{};
+        });
+    }
+
+    // -----------------------------------------------------------------------------------
+    // Room matches
+
+    Outcome<Done> createMatch(const RoomMatchRow& m) override {
+        return tx<Done>([&]() -> Outcome<Done> {
+            std::string roster;
+            for (Id id : m.roster) roster += std::to_string(id) + ",";
+            Stmt s(db_,
+                   "INSERT INTO room_matches (room_id, players, roster, dealt, hands, ended) "
+                   "VALUES (?, ?, ?, ?, ?, 0) ON CONFLICT DO NOTHING");
+            s.bind(m.room)
+                .bind(m.players)
+                .bind(roster)
+                .bind(joinInts(m.dealt, ','))
+                .bind(joinTexts(m.hands, '^'));
+            s.run();
+            if (s.affected() == 0)
+                return refuse(Refusal::Conflict, "The room has a match already.");
+            for (std::size_t i = 0; i < m.records.size(); ++i) {
+                Stmt r(db_,
+                       "INSERT INTO match_records (room_id, seq, record, played) VALUES (?, ?, ?, "
+                       "'')");
+                r.bind(m.room).bind(static_cast<std::int64_t>(i)).bind(m.records[i]);
+                r.run();
+            }
+            return Done{};
+        });
+    }
+
+    Outcome<std::optional<RoomMatchRow>> match(Id id) override {
+        return read<std::optional<RoomMatchRow>>([&]() -> Outcome<std::optional<RoomMatchRow>> {
+            Stmt s(
+                db_,
+                "SELECT players, roster, dealt, hands, ended FROM room_matches WHERE room_id = ?");
+            s.bind(id);
+            if (!s.row()) return std::optional<RoomMatchRow>();
+            RoomMatchRow m;
+            m.room = id;
+            m.players = static_cast<int>(s.i64(0));
+            for (int v : splitInts(s.text(1), ',')) m.roster.push_back(v);
+            m.dealt = splitInts(s.text(2), ',');
+            m.hands = splitTexts(s.text(3), '^');
+            m.ended = s.i64(4) != 0;
+            Stmt r(db_, "SELECT record, played FROM match_records WHERE room_id = ? ORDER BY seq");
+            r.bind(id);
+            while (r.row()) {
+                m.records.push_back(r.text(0));
+                m.played.push_back(r.text(1));
+            }
+            return std::optional<RoomMatchRow>(std::move(m));
+        });
+    }
+
+    Outcome<Done> appendRecord(Id id, std::size_t index, const std::string& record,
+                               const std::string& played, const std::vector<std::string>& hands,
+                               bool ended, const std::vector<Change>& changes,
+                               std::int64_t now) override {
+        return tx<Done>([&]() -> Outcome<Done> {
+            Stmt r(db_,
+                   "INSERT INTO match_records (room_id, seq, record, played) VALUES (?, ?, ?, ?) "
+                   "ON CONFLICT DO NOTHING");
+            r.bind(id).bind(static_cast<std::int64_t>(index)).bind(record).bind(played);
+            r.run();
+            if (r.affected() == 0)
+                return refuse(Refusal::Conflict,
+                              "Another record was stored first; reload the match.");
+            Stmt m(db_, "UPDATE room_matches SET hands = ?, ended = ? WHERE room_id = ?");
+            m.bind(joinTexts(hands, '^')).bind(ended ? 1 : 0).bind(id);
+            m.run();
+            if (!changes.empty()) {
+                auto c = changesIn(
+                    changes, "room-match:" + std::to_string(id) + ":" + std::to_string(index), now);
+                if (!c) return c.fault();
+            }
+            return Done{};
+        });
+    }
+
+    Outcome<Done> deleteMatch(Id id) override {
+        return tx<Done>([&]() -> Outcome<Done> {
+            for (const char* q : {"DELETE FROM match_records WHERE room_id = ?",
+                                  "DELETE FROM room_matches WHERE room_id = ?"}) {
+                Stmt s(db_, q);
+                s.bind(id);
+                s.run();
+            }
+            return Done{};
+        });
+    }
+
+    Outcome<Done> analyticsEvent(Id player, const std::string& screen, const std::string& platform,
+                                 const std::string& type, const std::string& label,
+                                 std::int64_t now) override {
+        return tx<Done>([&]() -> Outcome<Done> {
+            Stmt s(db_,
+                   "INSERT INTO analytics (player_id, screen, platform, type, label, at) VALUES "
+                   "(?, ?, ?, ?, ?, ?)");
+            s.bind(player).bind(screen).bind(platform).bind(type).bind(label).bind(now);
+            s.run();
+            return Done{};
+        });
+    }
+
+  private:
+    std::unique_ptr<SqlConnection> conn_;
+    SqlConnection& db_;
+    bool postgres_;
+    std::atomic<std::int64_t> errors_{0};
+};
+
+}  // namespace
+
+Outcome<std::unique_ptr<Storage>> openSqlStorage(std::unique_ptr<SqlConnection> connection) {
+    auto storage = std::make_unique<SqlStorage>(std::move(connection));
+    auto migrated = storage->migrate();
+    if (!migrated) return migrated.fault();
+    return std::unique_ptr<Storage>(std::move(storage));
+}
+
+}  // namespace quintara::server
