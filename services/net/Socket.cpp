@@ -84,7 +84,10 @@ struct Socket::Impl : std::enable_shared_from_this<Socket::Impl> {
                 const bool again = self->everConnected;
                 self->everConnected = true;
                 self->connected = true;
-                if (self->onConnected) self->onConnected(again);
+                if (self->onConnected) {
+                    std::string first = self->onConnected(again);
+                    if (!first.empty()) self->outbox.push_front(std::move(first));
+                }
                 self->read(gen);
                 self->flush();
             });

@@ -3,7 +3,8 @@
 // It connects with the bearer token, reads every text message and hands it to the message
 // handler on that thread, and writes queued texts in order. A dropped connection reconnects
 // with back-off (0.25 s doubling to 5 s); texts sent while it is down wait in the queue and
-// go out, in order, once it is back. The connected handler runs after each (re)connection.
+// go out, in order, once it is back. After each (re)connection the connected handler may
+// name a text that goes out before any of them.
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -20,7 +21,7 @@ namespace services::net {
 class Socket {
   public:
     using MessageHandler = std::function<void(const std::string& text)>;
-    using ConnectedHandler = std::function<void(bool reconnected)>;
+    using ConnectedHandler = std::function<std::string(bool reconnected)>;
 
     Socket(Endpoint to, std::string token, MessageHandler onMessage, ConnectedHandler onConnected);
     ~Socket();

@@ -157,8 +157,18 @@ bool ServerJava::signIn() {
     deliver("Java_com_vessik_ParseX_userDataReady");
     auto socket = std::make_unique<net::Socket>(
         endpoint_, token, [this](const std::string& text) { onSocketMessage(text); },
-        [](bool again) {
-            if (again) qe::log("Server connection back");
+        [this](bool again) {
+            if (!again) return std::string();
+            // What the server pushed while the connection was down comes again, once.
+            qe::log("Server connection back");
+            return net::JsonText()
+                .object()
+                .key("type")
+                .str("resume")
+                .key("after")
+                .num(lastSeq_)
+                .endObject()
+                .text();
         });
     std::lock_guard lock(mutex_);
     for (auto& text : early_) socket->send(std::move(text));
@@ -297,6 +307,12 @@ void ServerJava::onSocketMessage(const std::string& text) {
         return;
     }
     const std::string type = net::textOf(m, "type");
+    // Pushes are numbered; one that came already (sent again on a resume) is dropped.
+    if (m.HasMember("seq") && m["seq"].IsInt64()) {
+        const std::int64_t seq = m["seq"].GetInt64();
+        if (seq <= lastSeq_) return;
+        lastSeq_ = seq;
+    }
     if (type == "pong") {
         onMain([this] { --pending_; });
     } else if (type == "profile") {

@@ -94,6 +94,7 @@ class ServerJava {
     std::unique_ptr<net::Worker> worker_;
     std::atomic<int> pending_{0};
     bool awaitingResult_ = false;
+    std::atomic<std::int64_t> lastSeq_{0};  // the last numbered push handled
     std::chrono::steady_clock::time_point lastWarning_{};
 };
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "OnlineSupport.h"
@@ -47,12 +49,37 @@ class RealTimeMatch : public ::testing::Test {
         ann.advance(1);
         bob.advance(1);
     }
+    // Plays turns by taps until both devices are over; `each` runs after every turn.
+    // Returns the number of plays (passes not counted).
+    int playToTheEnd(Style annStyle, Style bobStyle, const std::function<void(int)>& each = {}) {
+        int plays = 0;
+        for (int turn = 0; turn < 400 && !(over(ann) && over(bob)); ++turn) {
+            OnlineGame* mover = ann.mayMove() ? &ann : bob.mayMove() ? &bob : nullptr;
+            EXPECT_NE(mover, nullptr) << "nobody may move at turn " << turn;
+            if (!mover) break;
+            const bool master = mover == &ann;
+            auto m = mover->match();
+            auto play = choosePlay(m, master ? 1 : 2, master ? annStyle : bobStyle);
+            if (play) {
+                EXPECT_TRUE(mover->play(*play)) << "turn " << turn;
+                ++plays;
+            } else {
+                mover->advance(31);  // no card fits: the turn passes on time-out
+            }
+            if (each) each(turn);
+            settle();
+            EXPECT_EQ(boardText(ann.match()), boardText(bob.match())) << "after turn " << turn;
+            if (::testing::Test::HasFailure()) break;
+        }
+        return plays;
+    }
     bool over(OnlineGame& g) {
         auto m = g.match();
         return m.IsObject() && m.HasMember("gameOver") && m["gameOver"].GetBool();
     }
 
-    ServerProcess server{"match"};
+    // A device without a socket for 2 s has left.
+    ServerProcess server{"match", R"({"awaySeconds":2})"};
     OnlineGame ann{server, "Ann"};
     OnlineGame bob{server, "Bob"};
 };
@@ -76,23 +103,7 @@ TEST_F(RealTimeMatch, MatchmakingDealsTheSameDeckOnBothDevices) {
 }
 
 TEST_F(RealTimeMatch, AWholeMatchByTapsEndsEqualOnBothAndTheServerCreditsTheWinner) {
-    int moves = 0, passes = 0;
-    for (int turn = 0; turn < 400 && !(over(ann) && over(bob)); ++turn) {
-        OnlineGame* mover = ann.mayMove() ? &ann : bob.mayMove() ? &bob : nullptr;
-        ASSERT_NE(mover, nullptr) << "nobody may move at turn " << turn;
-        const bool builder = mover == &ann;
-        auto m = mover->match();
-        auto play = choosePlay(m, builder ? 1 : 2, builder ? Style::Builder : Style::Quiet);
-        if (play) {
-            ASSERT_TRUE(mover->play(*play)) << "turn " << turn;
-            ++moves;
-        } else {
-            mover->advance(31);  // no card fits: the turn passes on time-out
-            ++passes;
-        }
-        settle();
-        ASSERT_EQ(boardText(ann.match()), boardText(bob.match())) << "after turn " << turn;
-    }
+    const int moves = playToTheEnd(Style::Builder, Style::Quiet);
     auto ma = ann.match(), mb = bob.match();
     ASSERT_TRUE(ma["gameOver"].GetBool());
     ASSERT_TRUE(mb["gameOver"].GetBool());
@@ -101,7 +112,6 @@ TEST_F(RealTimeMatch, AWholeMatchByTapsEndsEqualOnBothAndTheServerCreditsTheWinn
     EXPECT_EQ(ma["sequenceCount"][0].GetInt(), 3);
     EXPECT_EQ(mb["sequenceCount"][0].GetInt(), 3);
     EXPECT_GT(moves, 10);
-    (void)passes;
 
     // The server credited the match once: the win to Ann, the loss to Bob.
     ASSERT_TRUE(ann.sync());
@@ -136,7 +146,7 @@ TEST_F(RealTimeMatch, ThirtySilentSecondsPassTheTurn) {
 
 TEST_F(RealTimeMatch, ADepartureMakesTheOneWhoStaysTheWinner) {
     EXPECT_EQ(bob.finish(), 0);
-    for (int i = 0; i < 20 && !over(ann); ++i) {
+    for (int i = 0; i < 50 && !over(ann); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ASSERT_TRUE(ann.sync());
         ann.advance(0.5);
@@ -164,6 +174,38 @@ TEST_F(RealTimeMatch, QuittingHandsTheWinToTheOtherAndCountsOneLoss) {
     auto pb = profileOf(server, bob), pa = profileOf(server, ann);
     EXPECT_EQ(counter(pb, "losses"), 1) << "the quit is one loss, not two";
     EXPECT_EQ(counter(pa, "wins"), 1);
+}
+
+TEST_F(RealTimeMatch, TheEmptyDeckEndsTheMatchOnBothDevices) {
+    // Two players who keep away from every chip rarely make a sequence: the deck runs out.
+    playToTheEnd(Style::Quiet, Style::Quiet);
+    auto ma = ann.match(), mb = bob.match();
+    ASSERT_TRUE(ma["gameOver"].GetBool());
+    ASSERT_TRUE(mb["gameOver"].GetBool());
+    EXPECT_EQ(ma["deckSize"].GetInt(), 0);
+    EXPECT_EQ(mb["deckSize"].GetInt(), 0);
+    EXPECT_EQ(ma["winnerChip"].GetInt(), mb["winnerChip"].GetInt());
+    const int a = ma["sequenceCount"][0].GetInt(), b = ma["sequenceCount"][1].GetInt();
+    EXPECT_LT(std::max(a, b), 3);
+    EXPECT_EQ(ma["winnerChip"].GetInt(), a > b ? 1 : b > a ? 2 : 0) << a << " to " << b;
+}
+
+TEST_F(RealTimeMatch, ADroppedConnectionComesBackAndGetsWhatItMissedOnce) {
+    int drops = 0;
+    playToTheEnd(Style::Builder, Style::Quiet, [&](int turn) {
+        // Bob's connection drops just before Ann's moves reach it, every few turns.
+        if (turn % 6 == 0 && ann.mayMove() == false && drops < 4) {
+            ASSERT_TRUE(bob.ok(R"({"cmd":"net.drop"})"));
+            ++drops;
+        }
+    });
+    EXPECT_GT(drops, 0);
+    auto ma = ann.match(), mb = bob.match();
+    EXPECT_TRUE(ma["gameOver"].GetBool());
+    EXPECT_TRUE(mb["gameOver"].GetBool());
+    EXPECT_EQ(boardText(ma), boardText(mb));
+    EXPECT_EQ(ma["winnerChip"].GetInt(), mb["winnerChip"].GetInt());
+    EXPECT_EQ(ma["deckSize"].GetInt(), mb["deckSize"].GetInt());
 }
 
 TEST(AutoPilot, NobodyComingOffersTheAutoPilotMatch) {
