@@ -32,7 +32,7 @@ EmbeddedServer::~EmbeddedServer() {
 }
 
 bool EmbeddedServer::start(const std::string& dataDir, const std::string& cards,
-                           std::string& error) {
+                           unsigned short port, std::string& error) {
     auto p = std::make_unique<Parts>();
     if (!cards.empty()) {
         auto read = CardLayout::fromPlistFile(cards);
@@ -52,13 +52,12 @@ bool EmbeddedServer::start(const std::string& dataDir, const std::string& cards,
                                               return static_cast<std::int64_t>(std::time(nullptr));
                                           }});
     p->domain = std::make_unique<Domain>(*p->ctx);
-    for (unsigned short port :
-         {static_cast<unsigned short>(7350), static_cast<unsigned short>(0)}) {
+    for (unsigned short tried : {port, static_cast<unsigned short>(0)}) {
         try {
-            p->server = std::make_unique<Server>(*p->domain, "127.0.0.1", port);
+            p->server = std::make_unique<Server>(*p->domain, "127.0.0.1", tried);
             break;
         } catch (const std::exception& e) {
-            if (port == 0) {
+            if (tried == 0) {
                 error = std::string("the embedded server cannot listen: ") + e.what();
                 return false;
             }

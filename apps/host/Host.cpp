@@ -113,7 +113,8 @@ bool Host::configure(const Options& options, std::string& error) {
         std::string url = options_.serverUrl;
         if (options_.services == "embedded") {
             embedded_ = std::make_unique<EmbeddedServer>();
-            if (!embedded_->start(data, files.fullPathForFilename("card.plist"), error))
+            if (!embedded_->start(data, files.fullPathForFilename("card.plist"),
+                                  static_cast<unsigned short>(options_.embeddedPort), error))
                 return false;
             url = embedded_->url();
         }

@@ -27,7 +27,8 @@ struct Options {
     std::string serverUrl;
     std::string deviceId, playerName;  // empty: the data folder's own
     int requestTimeoutMs = 4000;
-    std::string renderer;  // window, offscreen, none; empty: window, or none when headless
+    int embeddedPort = 7350;  // 0: any free port
+    std::string renderer;     // window, offscreen, none; empty: window, or none when headless
 };
 
 // Parses "WxH"; false when malformed or out of 64..8192.

@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
     app.add_option("--device-id", o.deviceId,
                    "Device identity to sign in with (default: the data folder's own)");
     app.add_option("--name", o.playerName, "Display name to sign in with");
+    app.add_option("--embedded-port", o.embeddedPort,
+                   "Port the embedded server tries first (default 7350; 0: any free port)")
+        ->check(CLI::Range(0, 65535));
     app.add_option("--request-timeout", o.requestTimeoutMs,
                    "Milliseconds a request to the server may take (default 4000)")
         ->check(CLI::Range(100, 60000));

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -206,6 +208,48 @@ TEST_F(RealTimeMatch, ADroppedConnectionComesBackAndGetsWhatItMissedOnce) {
     EXPECT_EQ(boardText(ma), boardText(mb));
     EXPECT_EQ(ma["winnerChip"].GetInt(), mb["winnerChip"].GetInt());
     EXPECT_EQ(ma["deckSize"].GetInt(), mb["deckSize"].GetInt());
+}
+
+TEST(EmbeddedServer, ASecondGameJoinsTheServerInsideTheFirst) {
+    const std::string hostDir = freshDataDir("embedded-host"),
+                      guestDir = freshDataDir("embedded-guest");
+    GameProcess host({"--services", "embedded", "--embedded-port", "0", "--data-dir", hostDir,
+                      "--name", "Host", "--seed", "7"});
+    ASSERT_TRUE(host.send(R"({"cmd":"sync","timeout":10})")["ok"].GetBool());
+    std::ifstream portFile(hostDir + "/server-port");
+    int port = 0;
+    portFile >> port;
+    ASSERT_GT(port, 0);
+    EXPECT_TRUE(std::filesystem::exists(hostDir + "/server.db"));
+    GameProcess guest({"--server", "http://127.0.0.1:" + std::to_string(port), "--data-dir",
+                       guestDir, "--name", "Guest"});
+    for (GameProcess* g : {&host, &guest}) {
+        ASSERT_TRUE(g->send(R"({"cmd":"sync","timeout":10})")["ok"].GetBool());
+        g->send(R"({"cmd":"advance","seconds":3})");
+        ASSERT_TRUE(g->send(R"({"cmd":"tap","picture":"UI/play-now.png"})")["ok"].GetBool());
+        g->send(R"({"cmd":"advance","seconds":1})");
+        ASSERT_TRUE(g->send(R"({"cmd":"tap","picture":"UI/play-online.png"})")["ok"].GetBool());
+    }
+    for (int i = 0; i < 2; ++i)
+        for (GameProcess* g : {&host, &guest})
+            ASSERT_TRUE(g->send(R"({"cmd":"sync","timeout":10})")["ok"].GetBool());
+    for (GameProcess* g : {&host, &guest}) g->send(R"({"cmd":"advance","seconds":1})");
+    auto mh = host.send(R"({"cmd":"match"})"), mg = guest.send(R"({"cmd":"match"})");
+    ASSERT_TRUE(mh["ok"].GetBool());
+    ASSERT_TRUE(mg["ok"].GetBool());
+    EXPECT_EQ(mh["deckSize"].GetInt(), 89);
+    EXPECT_STREQ(mh["nextCard"].GetString(), mg["nextCard"].GetString());
+    // The identity stays in the data folder, readable by its owner only.
+    for (const char* file : {"/device-id", "/session"}) {
+        const auto perms = std::filesystem::status(hostDir + file).permissions();
+        EXPECT_EQ(perms & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << file;
+    }
+    EXPECT_EQ(guest.finish(), 0);
+    EXPECT_EQ(host.finish(), 0);
+    std::filesystem::remove_all(hostDir);
+    std::filesystem::remove_all(guestDir);
 }
 
 TEST(AutoPilot, NobodyComingOffersTheAutoPilotMatch) {
