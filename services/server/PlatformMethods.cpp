@@ -1,8 +1,9 @@
 // The host activity (com/vessik/QuintaraActivity) and ParseX's platform methods on a
 // desktop: analytics events go to the server, where they are kept; an address opens and a
 // share text is shown through xdg-open, e-mail through xdg-email (each an argument of its
-// own, never a shell); the video reward is asked of the server, which refuses a second one
-// a day with the sentence the game shows.
+// own, never a shell); the video is a sponsor card, and once it is closed the reward is
+// asked of the server, which refuses one above the day's allowance with the sentence the
+// game shows.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -13,6 +14,7 @@
 #include "services/net/JsonText.h"
 #include "services/server/JavaArgs.h"
 #include "services/server/ServerJava.h"
+#include "services/server/SponsorCard.h"
 
 extern char** environ;
 
@@ -87,8 +89,13 @@ void registerPlatform(ServerJava& java) {
         return none();
     });
     parseX("PlayVideo", "(Ljava/lang/String;)V", [j](JNIEnv*, Args) {
-        j->request("POST", "/v1/coins/earn", R"({"what":"video"})", [j](const net::HttpReply& r) {
-            if (r.status == 429) j->deliver("Java_com_vessik_ParseX_customMessageBox");
+        // The card first; the reward once it is closed, as after a video watched to the end.
+        showSponsorCard([j] {
+            j->request("POST", "/v1/coins/earn", R"({"what":"video"})",
+                       [j](const net::HttpReply& r) {
+                           if (r.status == 429)
+                               j->deliver("Java_com_vessik_ParseX_customMessageBox");
+                       });
         });
         return none();
     });

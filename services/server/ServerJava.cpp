@@ -221,6 +221,15 @@ void ServerJava::request(const std::string& method, const std::string& target, s
         } else {
             r.error = "not signed in";
         }
+        // A reply that carries the player's counters (a spend, an earning, a result) makes
+        // them the stored ones.
+        if (r.ok() && r.body.find("\"player\"") != std::string::npos) {
+            rapidjson::Document d;
+            d.Parse(r.body.c_str());
+            if (!d.HasParseError() && d.IsObject() && d.HasMember("player") &&
+                d["player"].IsObject())
+                applyProfile(d["player"]);
+        }
         if (onReply) onReply(r);
         onMain([this] { --pending_; });
     });

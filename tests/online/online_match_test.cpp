@@ -252,6 +252,26 @@ TEST(EmbeddedServer, ASecondGameJoinsTheServerInsideTheFirst) {
     std::filesystem::remove_all(guestDir);
 }
 
+TEST(PlatformServices, TheVideoIsASponsorCardAndClosingItEarnsTheReward) {
+    ServerProcess server{"video"};
+    ASSERT_NE(server.port(), 0);
+    OnlineGame ann{server, "Ann"};
+    ASSERT_TRUE(ann.sync());
+    ann.advance(3);
+    ASSERT_TRUE(ann.ok(R"({"cmd":"debug.open","screen":"store"})"));
+    ann.advance(1);
+    ASSERT_TRUE(ann.ok(R"({"cmd":"tap","picture":"UI/vedio_btm.png"})"));
+    EXPECT_EQ(ann.send(R"({"cmd":"find","name":"SponsorCard"})")["nodes"].Size(), 1u);
+    ASSERT_TRUE(ann.sync());
+    EXPECT_EQ(counter(profileOf(server, ann), "coins"), 1000) << "nothing before it is closed";
+    ASSERT_TRUE(ann.ok(R"({"cmd":"tap","name":"SponsorCardClose"})"));
+    ann.advance(0.1);
+    EXPECT_EQ(ann.send(R"({"cmd":"find","name":"SponsorCard"})")["nodes"].Size(), 0u);
+    ASSERT_TRUE(ann.sync());
+    EXPECT_EQ(counter(profileOf(server, ann), "coins"), 1100);
+    EXPECT_EQ(ann.kvInt("coins"), 1100);
+}
+
 TEST(AutoPilot, NobodyComingOffersTheAutoPilotMatch) {
     ServerProcess server{"autopilot", R"({"matchmakingTimeoutSeconds":1})"};
     ASSERT_NE(server.port(), 0);
