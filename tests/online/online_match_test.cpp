@@ -272,6 +272,39 @@ TEST(PlatformServices, TheVideoIsASponsorCardAndClosingItEarnsTheReward) {
     EXPECT_EQ(ann.kvInt("coins"), 1100);
 }
 
+TEST(VoiceMessages, ASentClipPlaysOnTheOtherDeviceAndTheSendIsPaidOnce) {
+    ServerProcess server{"voice"};
+    ASSERT_NE(server.port(), 0);
+    OnlineGame ann{server, "Ann"}, bob{server, "Bob"};
+    ASSERT_TRUE(ann.sync());
+    auto [status, body] = server.request("POST", "/v1/voice-messages", ann.token(),
+                                         R"({"item":"ENGLISH/AMERICAN/3"})");
+    ASSERT_EQ(status, 200) << body;
+    ASSERT_TRUE(ann.playOnline());
+    ASSERT_TRUE(bob.playOnline());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(ann.sync());
+        ASSERT_TRUE(bob.sync());
+    }
+    ann.advance(1);
+    bob.advance(1);
+    ASSERT_TRUE(ann.match()["ok"].GetBool());
+    ASSERT_TRUE(ann.ok(R"({"cmd":"tap","picture":"UI/voice_btm.png"})"));
+    ann.advance(0.5);
+    bob.send(R"({"cmd":"sounds"})");
+    ASSERT_TRUE(ann.ok(R"({"cmd":"tap","picture":"UI/send_btm.png"})"));
+    ASSERT_TRUE(ann.sync());
+    ASSERT_TRUE(bob.sync());
+    auto played = bob.send(R"({"cmd":"sounds"})");
+    bool clip = false;
+    for (const auto& p : played["played"].GetArray()) {
+        const std::string file = p["file"].GetString();
+        clip = clip || (file.rfind("sounds/american/hurryup", 0) == 0 && file.ends_with(".mp3"));
+    }
+    EXPECT_TRUE(clip) << "the receiving device plays the clip";
+    EXPECT_EQ(counter(profileOf(server, ann), "coins"), 900) << "bought for 50, sent for 50";
+}
+
 TEST(AutoPilot, NobodyComingOffersTheAutoPilotMatch) {
     ServerProcess server{"autopilot", R"({"matchmakingTimeoutSeconds":1})"};
     ASSERT_NE(server.port(), 0);
