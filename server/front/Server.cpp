@@ -258,6 +258,10 @@ void Server::Impl::resume(Id player, std::int64_t after, WsSession& to) {
 }
 
 void Server::Impl::away(Id player) {
+    // Out of the queue at once: nobody should be matched with a device that is not there.
+    PlayerRow row;
+    row.id = player;
+    d.matchmaking.cancel(row);
     const unsigned gone = ++pushes[player].away;
     auto timer =
         std::make_shared<net::steady_timer>(ioc, std::chrono::seconds(settings().awaySeconds));
