@@ -14,6 +14,7 @@
 #include "engine/storage/KeyValueStore.h"
 #include "game/core/KXGameplay.h"
 #include "game/core/KXSharedData.h"
+#include "game/online/JavaCall.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/ParseX_Android.h"
 #include "game/screens/LanguageManager.h"
@@ -166,6 +167,10 @@ void makeMove(KXGameplay* scene, Card* cell, rules::PlayAction action) {
     scene->unschedule("countDown");
     scene->moveSeconds = KXGameplay::kMoveSeconds;
     scene->localSeat->setCounter(scene->moveSeconds);
+    // The record names the converted card; the Java side tells the server the real one.
+    if (converted)
+        javacall::callVoid(KXMultiplayerBridge::kClass, "setPlayedCard", "(Ljava/lang/String;)V",
+                           chosen->suit + " " + std::to_string(chosen->number));
     bridge->sendMessegeToOtherPlayer(record.c_str(), "PLAYER_MOVE");
     scene->removeMatchedCard(scene->playerHand, chosen);
 

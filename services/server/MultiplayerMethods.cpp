@@ -3,6 +3,8 @@
 // distributeCards, deal, relay, playerLeft and matchOver pushes become the callbacks of the
 // contract in its order (turn index, current turn, master flag and roster before the cards).
 // A voice message that arrives is played here, as the receiving device's Java side does.
+#include <utility>
+
 #include "engine/base/Log.h"
 #include "engine/media/Audio.h"
 #include "engine/storage/FileUtils.h"
@@ -17,8 +19,10 @@ constexpr const char* kClass = "com/vessik/KXMultiplayerBridge";
 constexpr const char* kCb = "Java_com_vessik_KXMultiplayerBridge_";
 using Args = const std::vector<jvalue>&;
 
-// Main thread: the number of participants of the current match.
+// Main thread: the number of participants of the current match, and the real card of the
+// next move when the one-eyed power-up converted it (the server checks the mover holds it).
 int gPlayers = 2;
+std::string gPlayed;
 
 // The turn index a move record (field 7) or a pass notice hands the turn to.
 int nextTurnOf(const std::string& kind, const std::string& payload) {
@@ -92,18 +96,23 @@ void registerMultiplayer(ServerJava& java) {
             const int next = nextTurnOf(kind, argText(a, 1));
             if (next >= 0) j->deliver(cb("setCurrentPlayerTurn"), oneInt(next));
         }
-        j->sendSocket(net::JsonText()
-                          .object()
-                          .key("type")
-                          .str("relay")
-                          .key("matchId")
-                          .str(j->matchId())
-                          .key("kind")
-                          .str(argText(a, 0))
-                          .key("payload")
-                          .str(argText(a, 1))
-                          .endObject()
-                          .text());
+        net::JsonText relay;
+        relay.object()
+            .key("type")
+            .str("relay")
+            .key("matchId")
+            .str(j->matchId())
+            .key("kind")
+            .str(kind)
+            .key("payload")
+            .str(argText(a, 1));
+        if (kind == "PLAYER_MOVE" && !gPlayed.empty())
+            relay.key("played").str(std::exchange(gPlayed, {}));
+        j->sendSocket(relay.endObject().text());
+        return none();
+    });
+    def("setPlayedCard", "(Ljava/lang/String;)V", [](JNIEnv*, Args a) {
+        gPlayed = argText(a, 0);
         return none();
     });
     def("playerQuit", "()V", [j](JNIEnv*, Args) {

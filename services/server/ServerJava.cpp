@@ -281,12 +281,16 @@ void ServerJava::deliver(std::string name, std::string args) {
     });
 }
 
+// Socket texts go through the request worker, so that they follow the requests made before
+// them (a power-up is paid before the move that uses it reaches the server).
 void ServerJava::sendSocket(std::string json) {
-    std::lock_guard lock(mutex_);
-    if (socket_)
-        socket_->send(std::move(json));
-    else
-        early_.push_back(std::move(json));
+    worker_->post([this, json = std::move(json)]() mutable {
+        std::lock_guard lock(mutex_);
+        if (socket_)
+            socket_->send(std::move(json));
+        else
+            early_.push_back(std::move(json));
+    });
 }
 
 void ServerJava::dropConnection() {

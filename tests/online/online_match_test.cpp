@@ -41,6 +41,9 @@ class RealTimeMatch : public ::testing::Test {
         ASSERT_TRUE(ann.playOnline());
         ASSERT_TRUE(bob.playOnline());
         settle();
+        // The table opens with a slide and the hands fly in: taps wait until they are done.
+        ann.advance(2);
+        bob.advance(2);
     }
     // Both devices catch up with what the other sent, and run their frames.
     void settle() {
@@ -146,6 +149,36 @@ TEST_F(RealTimeMatch, ThirtySilentSecondsPassTheTurn) {
     EXPECT_EQ(boardText(ann.match()), boardText(bob.match()));
 }
 
+TEST_F(RealTimeMatch, ThePowerUpRemovesAChipOnEveryDeviceAndIsPaidOnTheServer) {
+    ASSERT_TRUE(ann.mayMove());
+    auto first = choosePlay(ann.match(), 1, Style::Quiet);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(ann.play(*first));
+    settle();
+    auto second = choosePlay(bob.match(), 2, Style::Quiet);
+    ASSERT_TRUE(second.has_value());
+    ASSERT_TRUE(bob.play(*second));
+    settle();
+    ASSERT_TRUE(ann.match()["board"][second->cell]["hasChip"].GetBool());
+    // Ann turns a plain card into a one-eyed jack and takes Bob's chip away with it.
+    auto now = ann.match();
+    auto hand = now["hand"].GetArray();
+    int plain = 0;
+    while (plain < static_cast<int>(hand.Size()) &&
+           std::string(hand[static_cast<rapidjson::SizeType>(plain)].GetString()).ends_with(" 11"))
+        ++plain;
+    ASSERT_TRUE(ann.tapTag(400 + plain));
+    ASSERT_TRUE(ann.ok(R"({"cmd":"tap","picture":"UI/msg_btm.png"})"));
+    ASSERT_TRUE(ann.tapTag(600 + second->cell));
+    settle();
+    EXPECT_FALSE(ann.match()["board"][second->cell]["hasChip"].GetBool());
+    EXPECT_FALSE(bob.match()["board"][second->cell]["hasChip"].GetBool())
+        << "the server accepted the converted card and relayed the removal";
+    EXPECT_EQ(boardText(ann.match()), boardText(bob.match()));
+    EXPECT_TRUE(bob.mayMove());
+    EXPECT_EQ(counter(profileOf(server, ann), "coins"), 500);
+}
+
 TEST_F(RealTimeMatch, ADepartureMakesTheOneWhoStaysTheWinner) {
     EXPECT_EQ(bob.finish(), 0);
     for (int i = 0; i < 50 && !over(ann); ++i) {
@@ -230,10 +263,13 @@ TEST(EmbeddedServer, ASecondGameJoinsTheServerInsideTheFirst) {
         g->send(R"({"cmd":"advance","seconds":1})");
         ASSERT_TRUE(g->send(R"({"cmd":"tap","picture":"UI/play-online.png"})")["ok"].GetBool());
     }
-    for (int i = 0; i < 2; ++i)
-        for (GameProcess* g : {&host, &guest})
+    // The match opens on the host, which deals; the deal then opens it on the guest.
+    auto onShow = [](GameProcess& g) { return g.send(R"({"cmd":"match"})")["ok"].GetBool(); };
+    for (int i = 0; i < 10 && !(onShow(host) && onShow(guest)); ++i)
+        for (GameProcess* g : {&host, &guest}) {
             ASSERT_TRUE(g->send(R"({"cmd":"sync","timeout":10})")["ok"].GetBool());
-    for (GameProcess* g : {&host, &guest}) g->send(R"({"cmd":"advance","seconds":1})");
+            g->send(R"({"cmd":"advance","seconds":0.5})");
+        }
     auto mh = host.send(R"({"cmd":"match"})"), mg = guest.send(R"({"cmd":"match"})");
     ASSERT_TRUE(mh["ok"].GetBool());
     ASSERT_TRUE(mg["ok"].GetBool());
