@@ -246,6 +246,17 @@ TEST_F(RealTimeMatch, ADroppedConnectionComesBackAndGetsWhatItMissedOnce) {
 TEST(EmbeddedServer, ASecondGameJoinsTheServerInsideTheFirst) {
     const std::string hostDir = freshDataDir("embedded-host"),
                       guestDir = freshDataDir("embedded-guest");
+    // The player's own picture, and a stale one of an earlier opponent.
+    namespace fs = std::filesystem;
+    fs::path picture;
+    for (const auto& entry : fs::recursive_directory_iterator(gameAssets()))
+        if (entry.path().filename() == "sir.png") {
+            picture = entry.path();
+            break;
+        }
+    ASSERT_FALSE(picture.empty());
+    fs::copy_file(picture, hostDir + "/player.png");
+    fs::copy_file(picture, hostDir + "/p1.png");
     GameProcess host({"--services", "embedded", "--embedded-port", "0", "--data-dir", hostDir,
                       "--name", "Host", "--seed", "7"});
     ASSERT_TRUE(host.send(R"({"cmd":"sync","timeout":10})")["ok"].GetBool());
@@ -275,6 +286,9 @@ TEST(EmbeddedServer, ASecondGameJoinsTheServerInsideTheFirst) {
     ASSERT_TRUE(mg["ok"].GetBool());
     EXPECT_EQ(mh["deckSize"].GetInt(), 89);
     EXPECT_STREQ(mh["nextCard"].GetString(), mg["nextCard"].GetString());
+    // The seats' pictures are in place when the table opens.
+    EXPECT_EQ(fs::file_size(hostDir + "/p0.png"), fs::file_size(picture)) << "the host's own";
+    EXPECT_FALSE(fs::exists(hostDir + "/p1.png")) << "nothing left of an earlier opponent";
     // The identity stays in the data folder, readable by its owner only.
     for (const char* file : {"/device-id", "/session"}) {
         const auto perms = std::filesystem::status(hostDir + file).permissions();
