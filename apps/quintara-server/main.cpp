@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "fanout/redis/RedisFanout.h"
 #include "front/Server.h"
 
 namespace {
@@ -29,6 +30,13 @@ std::string defaultDatabase() {
 
 int main(int argc, char** argv) {
     using namespace quintara::server;
+    // SIGTERM and SIGINT are waited for on one thread, which asks the loop to stop; they are
+    // blocked before any other thread (the Redis reader) starts, so none of them takes it.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
     CLI::App app{
         "Quintara's backend and real-time service: HTTP with JSON under /v1 and a "
         "WebSocket per device, on one port."};
@@ -73,10 +81,14 @@ int main(int argc, char** argv) {
         std::fputs(printSettings(settings).c_str(), stdout);
         return 0;
     }
+    std::unique_ptr<RedisFanout> redisFanout;
     if (!redis.empty()) {
-        std::fprintf(stderr,
-                     "--redis: this build fans out locally only; serve from one process.\n");
-        return 2;
+        auto connected = RedisFanout::connect(redis);
+        if (!connected) {
+            std::fprintf(stderr, "%s\n", connected.fault().message.c_str());
+            return 2;
+        }
+        redisFanout = std::move(connected.value());
     }
     CardLayout layout = CardLayout::classic();
     if (!cards.empty()) {
@@ -104,24 +116,22 @@ int main(int argc, char** argv) {
     const std::string host = listen.substr(0, colon);
     const int port = std::atoi(listen.c_str() + colon + 1);
 
-    LocalFanout fanout;
+    LocalFanout localFanout;
+    Fanout& fanout = redisFanout ? static_cast<Fanout&>(*redisFanout) : localFanout;
     Context ctx{*storage.value(), fanout, settings, layout,
                 [] { return static_cast<std::int64_t>(std::time(nullptr)); }};
     Domain domain(ctx);
     try {
         Server server(domain, host, static_cast<unsigned short>(port));
+        if (redisFanout)
+            redisFanout->start(
+                [&server](std::function<void()> work) { server.post(std::move(work)); });
         std::fprintf(stderr, "listening on %s:%u\n", host.c_str(), server.port());
         if (!portFile.empty()) {
             const std::string tmp = portFile + ".tmp";
             std::ofstream(tmp) << server.port() << "\n";
             std::filesystem::rename(tmp, portFile);
         }
-        // Signals are waited for on their own thread, which asks the loop to stop.
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGTERM);
-        sigaddset(&set, SIGINT);
-        pthread_sigmask(SIG_BLOCK, &set, nullptr);
         std::thread waiter([&] {
             int sig = 0;
             sigwait(&set, &sig);
@@ -129,6 +139,7 @@ int main(int argc, char** argv) {
             server.stop();
         });
         server.run();
+        if (redisFanout) redisFanout->stop();
         pthread_kill(waiter.native_handle(), SIGTERM);
         waiter.join();
     } catch (const std::exception& e) {

@@ -8,65 +8,171 @@
 
 namespace quintara::server {
 
+namespace {
+Outcome<Id> idOf(const std::string& text) {
+    Id id = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || id > 1'000'000'000'000LL)
+            return refuse(Refusal::BadRequest, "Bad player id.");
+        id = id * 10 + (c - '0');
+    }
+    return id;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Queues
+
 std::size_t Matchmaking::queued() const {
-    std::size_t n = 0;
-    for (const auto& [count, queue] : queues_) n += queue.size();
-    return n;
+    return waiting_.size();
 }
 
 Outcome<Done> Matchmaking::join(const PlayerRow& me, int players) {
     if (rules::handSizeFor(players) == 0)
         return refuse(Refusal::BadRequest, "A real-time match has 2, 3, 4 or 6 players.");
     if (matchOf_.count(me.id)) return refuse(Refusal::Conflict, "You are in a match already.");
-    for (const auto& [count, queue] : queues_)
-        for (const Waiting& w : queue)
-            if (w.player == me.id)
-                return refuse(Refusal::Conflict, "You are waiting for a match already.");
-    queues_[players].push_back({me.id, me.name, me.picture, ctx_.now()});
-    form(players);
+    if (waiting_.count(me.id))
+        return refuse(Refusal::Conflict, "You are waiting for a match already.");
+    const std::int64_t now = ctx_.now();
+    JsonOut entry;
+    entry.begin()
+        .field("player", std::to_string(me.id))
+        .field("name", me.name)
+        .field("picture", me.picture)
+        .field("nonce", randomHex(8))
+        .end();
+    waiting_[me.id] = {players, entry.text(), now};
+    auto full = ctx_.fanout.enqueue(players, entry.text());
+    if (!full.empty()) form(full);
     return Done{};
 }
 
 Outcome<Done> Matchmaking::cancel(const PlayerRow& me) {
-    for (auto& [count, queue] : queues_)
-        std::erase_if(queue, [&](const Waiting& w) { return w.player == me.id; });
+    auto it = waiting_.find(me.id);
+    if (it != waiting_.end()) {
+        ctx_.fanout.dequeue(it->second.players, it->second.entry);
+        waiting_.erase(it);
+    }
     return Done{};
 }
 
-void Matchmaking::form(int players) {
-    auto& queue = queues_[players];
-    while (queue.size() >= static_cast<std::size_t>(players)) {
-        Match m;
-        m.id = randomHex(16);
-        for (int i = 0; i < players; ++i) {
-            m.seats.push_back({queue.front().player, queue.front().name, queue.front().picture});
-            queue.pop_front();
-        }
-        ++started_;
-        for (std::size_t turn = 0; turn < m.seats.size(); ++turn) {
-            JsonOut out;
+void Matchmaking::form(const std::vector<std::string>& entries) {
+    Match m;
+    m.id = ctx_.fanout.processId() + "." + randomHex(16);
+    for (const std::string& text : entries) {
+        auto e = JsonIn::parse(text);
+        if (!e) continue;
+        auto player = idOf(e->text("player", 20).ok() ? e->text("player", 20).value() : "");
+        if (!player) continue;
+        m.seats.push_back({player.value(),
+                           e->text("name", 64).ok() ? e->text("name", 64).value() : "",
+                           e->text("picture", 256).ok() ? e->text("picture", 256).value() : ""});
+        waiting_.erase(player.value());
+    }
+    for (const Seat& s : m.seats) {  // the seats' own processes stop waiting for them
+        JsonOut out;
+        out.begin()
+            .field("op", "matched")
+            .field("player", std::to_string(s.player))
+            .field("matchId", m.id)
+            .field("a", "")
+            .field("b", "")
+            .field("c", "")
+            .end();
+        ctx_.fanout.toOthers(out.text());
+    }
+    ++started_;
+    for (std::size_t turn = 0; turn < m.seats.size(); ++turn) {
+        JsonOut out;
+        out.begin()
+            .field("type", "matchFound")
+            .field("matchId", m.id)
+            .field("myTurn", static_cast<int>(turn))
+            .field("master", turn == 0)
+            .field("currentPlayerTurn", 0)
+            .beginArray("players");
+        for (const Seat& s : m.seats)
             out.begin()
-                .field("type", "matchFound")
-                .field("matchId", m.id)
-                .field("myTurn", static_cast<int>(turn))
-                .field("master", turn == 0)
-                .field("currentPlayerTurn", 0)
-                .beginArray("players");
-            for (const Seat& s : m.seats)
-                out.begin()
-                    .field("playerId", std::to_string(s.player))
-                    .field("name", s.name)
-                    .field("picture", s.picture)
-                    .end();
-            out.endArray().end();
-            ctx_.fanout.push(m.seats[turn].player, out.text());
-            matchOf_[m.seats[turn].player] = m.id;
+                .field("playerId", std::to_string(s.player))
+                .field("name", s.name)
+                .field("picture", s.picture)
+                .end();
+        out.endArray().end();
+        ctx_.fanout.push(m.seats[turn].player, out.text());
+        matchOf_[m.seats[turn].player] = m.id;
+    }
+    JsonOut deal;
+    deal.begin().field("type", "distributeCards").field("matchId", m.id).end();
+    ctx_.fanout.push(m.seats[0].player, deal.text());
+    const std::string id = m.id;
+    matches_.emplace(id, std::move(m));
+}
+
+void Matchmaking::tick() {
+    const std::int64_t now = ctx_.now();
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (now - it->second.since < ctx_.settings.matchmakingTimeoutSeconds) {
+            ++it;
+            continue;
         }
-        JsonOut deal;
-        deal.begin().field("type", "distributeCards").field("matchId", m.id).end();
-        ctx_.fanout.push(m.seats[0].player, deal.text());
-        const std::string id = m.id;
-        matches_.emplace(id, std::move(m));
+        // Still in the queue (not matched meanwhile by another process): offer the auto-pilot.
+        if (ctx_.fanout.dequeue(it->second.players, it->second.entry))
+            ctx_.fanout.push(it->first, R"({"type":"autoPilot"})");
+        it = waiting_.erase(it);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Matches owned here, and forwarding to the owner
+
+bool Matchmaking::ownedHere(const std::string& matchId) const {
+    const auto dot = matchId.find('.');
+    return dot != std::string::npos && matchId.compare(0, dot, ctx_.fanout.processId()) == 0;
+}
+
+void Matchmaking::forward(const std::string& op, const PlayerRow& me, const std::string& matchId,
+                          const std::string& a, const std::string& b, const std::string& c) {
+    JsonOut out;
+    out.begin()
+        .field("op", op)
+        .field("player", std::to_string(me.id))
+        .field("matchId", matchId)
+        .field("a", a)
+        .field("b", b)
+        .field("c", c)
+        .end();
+    ctx_.fanout.toProcess(matchId.substr(0, matchId.find('.')), out.text());
+}
+
+void Matchmaking::onForwarded(const std::string& message) {
+    auto in = JsonIn::parse(message);
+    if (!in) return;
+    auto op = in->text("op", 16), player = in->text("player", 20), match = in->text("matchId", 64);
+    auto a = in->text("a", 512, false), b = in->text("b", 512, false),
+         c = in->text("c", 512, false);
+    if (!op || !player || !match || !a || !b || !c) return;
+    auto id = idOf(player.value());
+    if (!id) return;
+    if (op.value() == "leave") return leaveHere(id.value());
+    if (op.value() == "matched") {
+        waiting_.erase(id.value());
+        return;
+    }
+    auto me = ctx_.storage.player(id.value());
+    if (!me || !me.value()) return;
+    Outcome<Done> done =
+        op.value() == "deal"
+            ? deal(*me.value(), match.value(), a.value())
+            : relay(*me.value(), match.value(), a.value(), b.value(),
+                    c.value().empty() ? std::nullopt : std::optional<std::string>(c.value()));
+    if (!done) {
+        JsonOut out;
+        out.begin()
+            .field("type", "error")
+            .field("request", op.value())
+            .field("error", done.fault().message)
+            .end();
+        ctx_.fanout.push(id.value(), out.text());
     }
 }
 
@@ -90,6 +196,10 @@ void Matchmaking::pushAll(const Match& m, const std::string& message, Id except)
 
 Outcome<Done> Matchmaking::deal(const PlayerRow& me, const std::string& matchId,
                                 const std::string& list) {
+    if (!ownedHere(matchId)) {
+        forward("deal", me, matchId, list, "", "");
+        return Done{};
+    }
     int seat = 0;
     auto m = participant(me, matchId, seat);
     if (!m) return m.fault();
@@ -113,6 +223,10 @@ Outcome<Done> Matchmaking::deal(const PlayerRow& me, const std::string& matchId,
 Outcome<Done> Matchmaking::relay(const PlayerRow& me, const std::string& matchId,
                                  const std::string& kind, const std::string& payload,
                                  const std::optional<std::string>& played) {
+    if (!ownedHere(matchId)) {
+        forward("relay", me, matchId, kind, payload, played.value_or(""));
+        return Done{};
+    }
     int seat = 0;
     auto m = participant(me, matchId, seat);
     if (!m) return m.fault();
@@ -185,8 +299,24 @@ void Matchmaking::finish(Match& m, int winnerChip) {
 }
 
 void Matchmaking::leave(Id player) {
-    for (auto& [count, queue] : queues_)
-        std::erase_if(queue, [&](const Waiting& w) { return w.player == player; });
+    if (auto it = waiting_.find(player); it != waiting_.end()) {
+        ctx_.fanout.dequeue(it->second.players, it->second.entry);
+        waiting_.erase(it);
+    }
+    leaveHere(player);
+    JsonOut out;
+    out.begin()
+        .field("op", "leave")
+        .field("player", std::to_string(player))
+        .field("matchId", "")
+        .field("a", "")
+        .field("b", "")
+        .field("c", "")
+        .end();
+    ctx_.fanout.toOthers(out.text());
+}
+
+void Matchmaking::leaveHere(Id player) {
     auto at = matchOf_.find(player);
     if (at == matchOf_.end()) return;
     const std::string id = at->second;
@@ -213,17 +343,6 @@ void Matchmaking::leave(Id player) {
     m.credited = true;
     if (std::none_of(m.seats.begin(), m.seats.end(), [](const Seat& s) { return s.present; }))
         matches_.erase(it);
-}
-
-void Matchmaking::tick() {
-    const std::int64_t now = ctx_.now();
-    for (auto& [count, queue] : queues_) {
-        while (!queue.empty() &&
-               now - queue.front().since >= ctx_.settings.matchmakingTimeoutSeconds) {
-            ctx_.fanout.push(queue.front().player, R"({"type":"autoPilot"})");
-            queue.pop_front();
-        }
-    }
 }
 
 }  // namespace quintara::server

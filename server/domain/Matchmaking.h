@@ -6,7 +6,9 @@
 // text reaches every other participant once, in the order received. A finished match, or
 // one a participant leaves, is credited once. A player left alone in a queue past the
 // time-out is offered the auto-pilot match. Single-threaded: the front calls it from its
-// one event loop, and `tick` once a second.
+// one event loop, and `tick` once a second. Across processes the queues are shared through
+// the fan-out; the process that completes a queue owns the match (its id starts with the
+// process id), and the other processes forward that match's messages to it.
 #pragma once
 
 #include <deque>
@@ -34,6 +36,8 @@ class Matchmaking {
     // The player quits, or its last socket closed: out of the queue and of its match.
     void leave(Id player);
     void tick();
+    // A message forwarded by another process (deal, relay or leave of one of its players).
+    void onForwarded(const std::string& message);
 
     std::size_t openMatches() const { return matches_.size(); }
     std::size_t queued() const;
@@ -53,19 +57,23 @@ class Matchmaking {
         bool credited = false;
     };
     struct Waiting {
-        Id player;
-        std::string name, picture;
+        int players;
+        std::string entry;
         std::int64_t since;
     };
 
-    void form(int players);
+    void form(const std::vector<std::string>& entries);
+    void leaveHere(Id player);
+    bool ownedHere(const std::string& matchId) const;
+    void forward(const std::string& op, const PlayerRow& me, const std::string& matchId,
+                 const std::string& a, const std::string& b, const std::string& c);
     void pushAll(const Match& m, const std::string& message, Id except);
     void finish(Match& m, int winnerChip);
     Outcome<Match*> participant(const PlayerRow& me, const std::string& matchId, int& seat);
 
     Context& ctx_;
     Economy& economy_;
-    std::map<int, std::deque<Waiting>> queues_;
+    std::map<Id, Waiting> waiting_;  // players of this process in a queue
     std::map<std::string, Match> matches_;
     std::map<Id, std::string> matchOf_;
     std::int64_t relayed_ = 0, started_ = 0;

@@ -424,16 +424,23 @@ Server::Server(Domain& domain, const std::string& host, unsigned short port)
     domain.ctx.fanout.setDelivery([impl = impl_.get()](Id player, const std::string& message) {
         impl->deliver(player, message);
     });
+    domain.ctx.fanout.setProcessHandler(
+        [&domain](const std::string& message) { domain.matchmaking.onForwarded(message); });
     impl_->accept();
     impl_->tick();
 }
 
 Server::~Server() {
     impl_->d.ctx.fanout.setDelivery({});
+    impl_->d.ctx.fanout.setProcessHandler({});
 }
 
 unsigned short Server::port() const {
     return impl_->acceptor.local_endpoint().port();
+}
+
+void Server::post(std::function<void()> work) {
+    net::post(impl_->ioc, std::move(work));
 }
 
 void Server::run() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,8 @@ class Server {
     // Runs the loop until stop() (from a signal handler through the loop, or another thread).
     void run();
     void stop();
+    // Runs `work` on the server's event loop (from any thread).
+    void post(std::function<void()> work);
 
     struct Impl;
 

@@ -1,7 +1,12 @@
 // The server's match checks: deals, legal and refused records, the end and its winner.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "ServerTestSupport.h"
+#include "core/rules/classic_layout.h"
 #include "core/rules/move_record.h"
 
 using namespace quintara::server;
@@ -152,4 +157,32 @@ TEST(MatchCheck, PositionLists) {
     EXPECT_TRUE(parsePositionList("", '|').ok());
     for (const char* bad : {"17|3", "17||", "-1|", "a|", "1,2,", "99999999|"})
         EXPECT_FALSE(parsePositionList(bad, '|').ok()) << bad;
+}
+
+TEST(MatchCheck, TheGamesCardListDecidesWhichCellTakesACard) {
+    // A board that is the classic one moved by one cell, as a generated "card.plist" differs.
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("quintara-cards-" + std::to_string(::getpid()) + ".plist");
+    {
+        std::ofstream out(path);
+        out << "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>BoardCards</key><array>";
+        const auto board = quintara::rules::classicBoardCards();
+        for (std::size_t k = 0; k < board.size(); ++k)
+            out << "<string>" << board[(k + 1) % board.size()] << "</string>";
+        out << "</array><key>CardsInHand</key><array>";
+        for (std::string_view n : quintara::rules::classicDrawPile())
+            out << "<string>" << n << "</string>";
+        out << "</array></dict></plist>\n";
+    }
+    auto layout = CardLayout::fromPlistFile(path.string());
+    std::filesystem::remove(path);
+    ASSERT_TRUE(layout.ok()) << layout.fault().message;
+    EXPECT_FALSE(CardLayout::fromPlistFile("/nonexistent/card.plist").ok());
+    auto custom = MatchState::fromDealList(layout.value(), 2, std::vector<int>(15, 0));
+    auto record = test_support::legalRecord(custom.value(), 0);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(custom->applyRecord(0, *record).ok());
+    // The same record on the classic board names a cell that shows another card.
+    MatchState classic = twoPlayerMatch();
+    EXPECT_FALSE(classic.applyRecord(0, *record).ok());
 }

@@ -120,10 +120,9 @@ Outcome<std::unique_ptr<Storage>> openPostgresStorage(const std::string& url) {
         PQfinish(conn);
         return refuse(Refusal::Storage, "Cannot connect to PostgreSQL: " + why);
     }
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);  // "already exists" notes
     auto connection = std::make_unique<PgConnection>(conn);
-    // Concurrent first starts of several processes: one migrates, the others wait for it.
-    if (auto e = connection->exec("SELECT pg_advisory_lock(7350)"))
-        return refuse(Refusal::Storage, "Cannot lock the schema: " + e->message);
     auto storage = openSqlStorage(std::move(connection));
     return storage;
 }

@@ -134,6 +134,8 @@ class SqlStorage final : public Storage {
 
     Outcome<int> migrate() override {
         return tx<int>([&]() -> Outcome<int> {
+            // Processes starting together: one migrates, the others wait for its commit.
+            if (postgres_) Stmt(db_, "SELECT pg_advisory_xact_lock(7350)").run();
             Stmt create(db_,
                         "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
             create.run();

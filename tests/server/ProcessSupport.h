@@ -1,0 +1,198 @@
+// Child processes for the server tests: the real quintara-server on a free port (read back
+// from its --port-file), killed at the end whatever happens; an HTTP request helper; and a
+// device that signs in and keeps its WebSocket open.
+#pragma once
+
+#include <fcntl.h>
+#include <rapidjson/document.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quintara::server::test_support {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+
+// A loopback port nobody listens on right now.
+inline unsigned short freePort() {
+    net::io_context ioc;
+    tcp::acceptor a(ioc, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+    return a.local_endpoint().port();
+}
+
+// A child process, killed and reaped when this goes away.
+class Child {
+  public:
+    explicit Child(std::vector<std::string> args) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+  private:
+    pid_t pid_ = -1;
+};
+
+class ServerProcess {
+  public:
+    // `db` empty: a SQLite file in `dir`. `extra`: more command-line arguments.
+    explicit ServerProcess(const std::filesystem::path& dir, std::string db = "",
+                           std::vector<std::string> extra = {}) {
+        if (db.empty()) db = "sqlite:" + (dir / "q.db").string();
+        const std::string portFile = (dir / ("port-" + std::to_string(++started_))).string();
+        std::vector<std::string> args = {"quintara-server", "--listen", "127.0.0.1:0", "--db", db,
+                                         "--port-file",     portFile};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const std::string log = (dir / ("server-" + std::to_string(started_) + ".log")).string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, 2);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(QUINTARA_SERVER_BINARY, argv.data());
+            ::_exit(127);
+        }
+        for (int i = 0; i < 100 && port_ == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::ifstream in(portFile);
+            in >> port_;
+        }
+    }
+    ~ServerProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    unsigned short port() const { return port_; }
+    // kill -9, and waits for the end.
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    // SIGTERM, then the exit status (-1 when it did not stop within 10 s).
+    int terminate() {
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 200; ++i) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    unsigned short port_ = 0;
+    static inline int started_ = 0;
+};
+
+inline http::response<http::string_body> request(unsigned short port, http::verb verb,
+                                                 const std::string& target, const std::string& body,
+                                                 const std::string& token = "") {
+    net::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+    http::request<http::string_body> req(verb, target, 11);
+    req.set(http::field::host, "127.0.0.1");
+    if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
+    req.body() = body;
+    req.prepare_payload();
+    http::write(stream, req);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    beast::error_code ec;
+    http::read(stream, buffer, res, ec);
+    if (ec) res.result(http::status::unknown);  // no answer is not a default 200
+    stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+    return res;
+}
+
+struct Device {
+    std::string token;
+    net::io_context ioc;
+    websocket::stream<tcp::socket> ws{ioc};
+
+    Device(unsigned short port, const std::string& id) {
+        auto res = request(port, http::verb::post, "/v1/sign-in",
+                           R"({"deviceId":")" + id + R"(","name":")" + id + R"("})");
+        rapidjson::Document doc;
+        doc.Parse(res.body().c_str());
+        token = doc["token"].GetString();
+        ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+        ws.set_option(websocket::stream_base::decorator([this](websocket::request_type& req) {
+            req.set(http::field::authorization, "Bearer " + token);
+        }));
+        ws.handshake("127.0.0.1", "/v1/socket");
+    }
+    void send(const std::string& text) { ws.write(net::buffer(text)); }
+    // The next message of `type`, skipping others (profile pushes).
+    rapidjson::Document next(const std::string& type) {
+        for (int i = 0; i < 20; ++i) {
+            // Waits at most 5 s: a missing message fails the test instead of hanging it.
+            beast::flat_buffer buffer;
+            bool done = false, failed = false;
+            ws.async_read(buffer, [&](beast::error_code ec, std::size_t) {
+                done = true;
+                failed = static_cast<bool>(ec);
+            });
+            ioc.restart();
+            ioc.run_for(std::chrono::seconds(5));
+            if (!done) {
+                ws.next_layer().cancel();
+                ioc.restart();
+                ioc.run();
+                return {};
+            }
+            if (failed) return {};
+            rapidjson::Document doc;
+            doc.Parse(beast::buffers_to_string(buffer.data()).c_str());
+            if (std::getenv("QUINTARA_TEST_TRACE"))
+                std::fprintf(stderr, "%s <- %s\n", token.substr(0, 6).c_str(),
+                             beast::buffers_to_string(buffer.data()).c_str());
+            if (doc.IsObject() && doc.HasMember("type") && doc["type"].GetString() == type)
+                return doc;
+        }
+        return {};
+    }
+};
+
+}  // namespace quintara::server::test_support
