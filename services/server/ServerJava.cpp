@@ -330,6 +330,18 @@ void ServerJava::onSocketMessage(const std::string& text) {
         onMain([this] { --pending_; });
     } else if (type == "profile") {
         if (m.HasMember("player")) applyProfile(m["player"]);
+    } else if (type == "invitation") {
+        request("GET", "/v1/invitations", {}, [this](const net::HttpReply& r) {
+            rapidjson::Document d;
+            d.Parse(r.body.c_str());
+            if (r.ok() && !d.HasParseError())
+                deliver("Java_com_vessik_ParseX_setAllInvitersData",
+                        net::JsonText().array().strs(net::textsOf(d, "records")).endArray().text());
+        });
+    } else if (type == "inviteAccepted") {
+        deliver("Java_com_vessik_ParseX_notifInviteAccpted");
+    } else if (type == "room" || type == "roomDeleted" || type == "match" || type == "roomRecord") {
+        // Room screens and room matches read these through their own requests and polls.
     } else if (type == "autoPilot") {
         deliver("Java_com_vessik_ParseX_notifAutoPilot");
     } else if (type == "error") {
