@@ -73,6 +73,7 @@ struct Server::Impl {
         unsigned away = 0;  // counts disconnections: a later one cancels an earlier's time-out
     };
     std::unordered_map<Id, Pushes> pushes;
+    const std::string stream = randomHex(8);  // names this process's numbering
     std::list<std::weak_ptr<Closable>> open;
     bool stopping = false;
 
@@ -191,7 +192,10 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
             if (text.rfind(R"({"type":"resume")", 0) == 0) {
                 auto in = JsonIn::parse(text);
                 auto after = in ? in->integer("after", 0, INT64_MAX, 0) : Outcome<std::int64_t>(0);
-                self->s_.resume(self->player_, after ? after.value() : 0, *self);
+                auto stream = in ? in->text("stream", 32, false) : Outcome<std::string>("");
+                // Numbers of another process (or of this one before a restart) mean nothing.
+                if (stream && stream.value() == self->s_.stream)
+                    self->s_.resume(self->player_, after ? after.value() : 0, *self);
             } else if (!self->s_.allow(self->player_))
                 reply = R"({"type":"error","request":"","error":"Too many messages; slow down."})";
             else
@@ -240,7 +244,8 @@ void Server::Impl::deliver(Id player, const std::string& message) {
     Pushes& p = pushes[player];
     std::string numbered = message;
     if (numbered.size() > 1 && numbered.front() == '{')
-        numbered.insert(1, "\"seq\":" + std::to_string(++p.seq) + ",");
+        numbered.insert(1,
+                        "\"stream\":\"" + stream + "\",\"seq\":" + std::to_string(++p.seq) + ",");
     p.kept.emplace_back(p.seq, numbered);
     while (p.kept.size() > 256) p.kept.pop_front();
     auto it = sockets.find(player);
