@@ -165,6 +165,8 @@ bool ServerJava::signIn() {
                 .object()
                 .key("type")
                 .str("resume")
+                .key("stream")
+                .str(lastStream_)
                 .key("after")
                 .num(lastSeq_)
                 .endObject()
@@ -321,7 +323,13 @@ void ServerJava::onSocketMessage(const std::string& text) {
     }
     const std::string type = net::textOf(m, "type");
     // Pushes are numbered; one that came already (sent again on a resume) is dropped.
+    // A new numbering (another server process, or a restarted one) starts afresh.
     if (m.HasMember("seq") && m["seq"].IsInt64()) {
+        const std::string stream = net::textOf(m, "stream");
+        if (stream != lastStream_) {
+            lastStream_ = stream;
+            lastSeq_ = 0;
+        }
         const std::int64_t seq = m["seq"].GetInt64();
         if (seq <= lastSeq_) return;
         lastSeq_ = seq;

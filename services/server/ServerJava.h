@@ -94,7 +94,9 @@ class ServerJava {
     std::unique_ptr<net::Worker> worker_;
     std::atomic<int> pending_{0};
     bool awaitingResult_ = false;
-    std::atomic<std::int64_t> lastSeq_{0};  // the last numbered push handled
+    // Socket thread: the last numbered push handled, and the numbering it belongs to.
+    std::int64_t lastSeq_ = 0;
+    std::string lastStream_;
     std::chrono::steady_clock::time_point lastWarning_{};
 };
 

@@ -17,25 +17,34 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace asio = boost::asio;
 
-ServerProcess::ServerProcess(const std::string& name, const std::string& settingsJson)
+ServerProcess::ServerProcess(const std::string& name, const std::string& settingsJson,
+                             const std::string& db, std::vector<std::string> extra)
     : dir_(freshDataDir("server-" + name)) {
-    const std::string db = "sqlite:" + (dir_ / "q.db").string();
     const std::string portFile = (dir_ / "port").string();
     const std::string settings = (dir_ / "settings.json").string();
     // The game's own board layout and draw pile, which the server checks moves against.
-    const std::string cards = gameAssets() + "/card.plist";
-    if (!settingsJson.empty()) std::ofstream(settings) << settingsJson;
+    std::vector<std::string> args = {QUINTARA_SERVER_BINARY,
+                                     "--listen",
+                                     "127.0.0.1:0",
+                                     "--db",
+                                     db.empty() ? "sqlite:" + (dir_ / "q.db").string() : db,
+                                     "--port-file",
+                                     portFile,
+                                     "--cards",
+                                     gameAssets() + "/card.plist"};
+    if (!settingsJson.empty()) {
+        std::ofstream(settings) << settingsJson;
+        args.insert(args.end(), {"--settings", settings});
+    }
+    args.insert(args.end(), extra.begin(), extra.end());
     pid_ = ::fork();
     if (pid_ == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 2);
-        if (settingsJson.empty())
-            ::execl(QUINTARA_SERVER_BINARY, "quintara-server", "--listen", "127.0.0.1:0", "--db",
-                    db.c_str(), "--port-file", portFile.c_str(), "--cards", cards.c_str(), nullptr);
-        else
-            ::execl(QUINTARA_SERVER_BINARY, "quintara-server", "--listen", "127.0.0.1:0", "--db",
-                    db.c_str(), "--port-file", portFile.c_str(), "--cards", cards.c_str(),
-                    "--settings", settings.c_str(), nullptr);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     for (int i = 0; i < 200 && port_ == 0; ++i) {

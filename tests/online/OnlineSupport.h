@@ -14,8 +14,10 @@
 
 class ServerProcess {
   public:
-    // `settingsJson` is written to a settings file when not empty.
-    explicit ServerProcess(const std::string& name, const std::string& settingsJson = {});
+    // `settingsJson` is written to a settings file when not empty; `db` empty is a SQLite
+    // file of its own; `extra` more arguments (--redis ...).
+    explicit ServerProcess(const std::string& name, const std::string& settingsJson = {},
+                           const std::string& db = {}, std::vector<std::string> extra = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;

@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "OnlineSupport.h"
+#include "PostgresCluster.h"
+#include "ProcessSupport.h"
 
 namespace {
 
@@ -34,6 +36,51 @@ std::int64_t counter(const rapidjson::Document& profile, const char* key) {
                                                              : -1;
 }
 
+}  // namespace
+
+// Both devices catch up with what the other sent, and run their frames.
+void settleBoth(OnlineGame& ann, OnlineGame& bob) {
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(ann.sync());
+        ASSERT_TRUE(bob.sync());
+    }
+    ann.advance(1);
+    bob.advance(1);
+}
+
+bool over(OnlineGame& g) {
+    auto m = g.match();
+    return m.IsObject() && m.HasMember("gameOver") && m["gameOver"].GetBool();
+}
+
+// Plays turns by taps until both devices are over (`ann` is the master); `each` runs after
+// every turn. Returns the number of plays (passes not counted).
+int playToTheEnd(OnlineGame& ann, OnlineGame& bob, Style annStyle, Style bobStyle,
+                 const std::function<void(int)>& each) {
+    int plays = 0;
+    for (int turn = 0; turn < 400 && !(over(ann) && over(bob)); ++turn) {
+        OnlineGame* mover = ann.mayMove() ? &ann : bob.mayMove() ? &bob : nullptr;
+        EXPECT_NE(mover, nullptr) << "nobody may move at turn " << turn;
+        if (!mover) break;
+        const bool master = mover == &ann;
+        auto m = mover->match();
+        auto play = choosePlay(m, master ? 1 : 2, master ? annStyle : bobStyle);
+        if (play) {
+            EXPECT_TRUE(mover->play(*play)) << "turn " << turn;
+            ++plays;
+        } else {
+            mover->advance(31);  // no card fits: the turn passes on time-out
+        }
+        if (each) each(turn);
+        settleBoth(ann, bob);
+        EXPECT_EQ(boardText(ann.match()), boardText(bob.match())) << "after turn " << turn;
+        if (::testing::Test::HasFailure()) break;
+    }
+    return plays;
+}
+
+namespace {
+
 class RealTimeMatch : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -45,43 +92,11 @@ class RealTimeMatch : public ::testing::Test {
         ann.advance(2);
         bob.advance(2);
     }
-    // Both devices catch up with what the other sent, and run their frames.
-    void settle() {
-        for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(ann.sync());
-            ASSERT_TRUE(bob.sync());
-        }
-        ann.advance(1);
-        bob.advance(1);
-    }
-    // Plays turns by taps until both devices are over; `each` runs after every turn.
-    // Returns the number of plays (passes not counted).
+    void settle() { ::settleBoth(ann, bob); }
     int playToTheEnd(Style annStyle, Style bobStyle, const std::function<void(int)>& each = {}) {
-        int plays = 0;
-        for (int turn = 0; turn < 400 && !(over(ann) && over(bob)); ++turn) {
-            OnlineGame* mover = ann.mayMove() ? &ann : bob.mayMove() ? &bob : nullptr;
-            EXPECT_NE(mover, nullptr) << "nobody may move at turn " << turn;
-            if (!mover) break;
-            const bool master = mover == &ann;
-            auto m = mover->match();
-            auto play = choosePlay(m, master ? 1 : 2, master ? annStyle : bobStyle);
-            if (play) {
-                EXPECT_TRUE(mover->play(*play)) << "turn " << turn;
-                ++plays;
-            } else {
-                mover->advance(31);  // no card fits: the turn passes on time-out
-            }
-            if (each) each(turn);
-            settle();
-            EXPECT_EQ(boardText(ann.match()), boardText(bob.match())) << "after turn " << turn;
-            if (::testing::Test::HasFailure()) break;
-        }
-        return plays;
+        return ::playToTheEnd(ann, bob, annStyle, bobStyle, each);
     }
-    bool over(OnlineGame& g) {
-        auto m = g.match();
-        return m.IsObject() && m.HasMember("gameOver") && m["gameOver"].GetBool();
-    }
+    bool over(OnlineGame& g) { return ::over(g); }
 
     // A device without a socket for 2 s has left.
     ServerProcess server{"match", R"({"awaySeconds":2})"};
@@ -241,6 +256,48 @@ TEST_F(RealTimeMatch, ADroppedConnectionComesBackAndGetsWhatItMissedOnce) {
     EXPECT_EQ(boardText(ma), boardText(mb));
     EXPECT_EQ(ma["winnerChip"].GetInt(), mb["winnerChip"].GetInt());
     EXPECT_EQ(ma["deckSize"].GetInt(), mb["deckSize"].GetInt());
+}
+
+TEST(Cluster, TwoServerProcessesBehindRedisServeOneMatch) {
+    namespace ts = quintara::server::test_support;
+    auto& pg = ts::PostgresCluster::shared();
+    if (!pg.running()) GTEST_SKIP() << "PostgreSQL: " << pg.whyNot();
+    if (std::system("command -v redis-server >/dev/null") != 0)
+        GTEST_SKIP() << "redis-server is not installed (apt-get install redis-server)";
+    const std::string db = pg.freshDatabase();
+    ASSERT_FALSE(db.empty());
+    const std::string dir = freshDataDir("cluster-redis");
+    const unsigned short redisPort = ts::freePort();
+    ts::Child redis({"redis-server", "--port", std::to_string(redisPort), "--bind", "127.0.0.1",
+                     "--save", "", "--appendonly", "no", "--dir", dir});
+    const std::string redisUrl = "redis://127.0.0.1:" + std::to_string(redisPort);
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ts::net::io_context ioc;
+        ts::tcp::socket s(ioc);
+        ts::beast::error_code ec;
+        s.connect(ts::tcp::endpoint(ts::net::ip::make_address("127.0.0.1"), redisPort), ec);
+        if (!ec) break;
+    }
+    ::ServerProcess one{"cluster-one", {}, db, {"--redis", redisUrl}};
+    ::ServerProcess two{"cluster-two", {}, db, {"--redis", redisUrl}};
+    ASSERT_NE(one.port(), 0);
+    ASSERT_NE(two.port(), 0);
+    OnlineGame ann{one, "Ann"}, bob{two, "Bob"};
+    ASSERT_TRUE(ann.playOnline());
+    ASSERT_TRUE(bob.playOnline());
+    settleBoth(ann, bob);
+    ann.advance(2);
+    bob.advance(2);
+    ASSERT_TRUE(ann.mayMove()) << "the first in the shared queue deals";
+    playToTheEnd(ann, bob, Style::Builder, Style::Quiet, {});
+    auto ma = ann.match(), mb = bob.match();
+    EXPECT_TRUE(ma["gameOver"].GetBool());
+    EXPECT_TRUE(mb["gameOver"].GetBool());
+    EXPECT_EQ(boardText(ma), boardText(mb));
+    EXPECT_EQ(ma["winnerChip"].GetInt(), 1);
+    EXPECT_EQ(mb["winnerChip"].GetInt(), 1);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(EmbeddedServer, ASecondGameJoinsTheServerInsideTheFirst) {
