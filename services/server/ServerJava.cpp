@@ -109,10 +109,13 @@ bool ServerJava::install(const ServerJavaOptions& options, std::string& error) {
     return true;
 }
 
+// The socket first (its pushes may queue requests), then the worker; a sign-in the worker
+// is finishing opens no socket any more.
 void ServerJava::shutdown() {
     std::unique_ptr<net::Socket> socket;
     {
         std::lock_guard lock(mutex_);
+        stopping_ = true;
         socket = std::move(socket_);
     }
     socket.reset();
@@ -172,10 +175,17 @@ bool ServerJava::signIn() {
                 .endObject()
                 .text();
         });
-    std::lock_guard lock(mutex_);
-    for (auto& text : early_) socket->send(std::move(text));
-    early_.clear();
-    socket_ = std::move(socket);
+    std::unique_ptr<net::Socket> unused;  // closed outside the lock
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            unused = std::move(socket);
+        } else {
+            for (auto& text : early_) socket->send(std::move(text));
+            early_.clear();
+            socket_ = std::move(socket);
+        }
+    }
     return true;
 }
 

@@ -91,6 +91,7 @@ class ServerJava {
     std::string matchId_;
     std::vector<std::string> early_;  // socket texts sent before the socket exists
     std::unique_ptr<net::Socket> socket_;
+    bool stopping_ = false;  // under mutex_
     std::unique_ptr<net::Worker> worker_;
     std::atomic<int> pending_{0};
     bool awaitingResult_ = false;
