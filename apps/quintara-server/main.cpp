@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "domain/Background.h"
 #include "fanout/redis/RedisFanout.h"
 #include "front/Server.h"
 
@@ -123,6 +124,16 @@ int main(int argc, char** argv) {
     Domain domain(ctx);
     try {
         Server server(domain, host, static_cast<unsigned short>(port));
+        // Match credits commit on their own connection, off the event loop.
+        auto second = openStorage(db);
+        if (!second) {
+            std::fprintf(stderr, "%s\n", second.fault().message.c_str());
+            return 2;
+        }
+        Background background(std::move(second.value()), [&server](std::function<void()> work) {
+            server.post(std::move(work));
+        });
+        ctx.background = &background;
         if (redisFanout)
             redisFanout->start(
                 [&server](std::function<void()> work) { server.post(std::move(work)); });
@@ -139,6 +150,8 @@ int main(int argc, char** argv) {
             server.stop();
         });
         server.run();
+        background.finish();
+        ctx.background = nullptr;
         if (redisFanout) redisFanout->stop();
         pthread_kill(waiter.native_handle(), SIGTERM);
         waiter.join();

@@ -12,12 +12,16 @@
 
 namespace quintara::server {
 
+class Background;
+
 struct Context {
     Storage& storage;
     Fanout& fanout;
     const Settings& settings;
     const CardLayout& layout;
     std::function<std::int64_t()> now;
+    // Where writes nobody waits for go; null: done at once on the caller's thread.
+    Background* background = nullptr;
 };
 
 }  // namespace quintara::server

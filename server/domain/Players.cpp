@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "domain/Background.h"
 #include "domain/Messages.h"
 
 namespace quintara::server {
@@ -193,7 +194,20 @@ std::vector<Change> Economy::matchChanges(const std::vector<Id>& winners,
 
 Outcome<Done> Economy::creditMatch(const std::string& matchKey, const std::vector<Id>& winners,
                                    const std::vector<Id>& losers) {
-    auto rows = ctx_.storage.applyChanges(matchChanges(winners, losers), matchKey, ctx_.now());
+    const auto changes = matchChanges(winners, losers);
+    const std::int64_t now = ctx_.now();
+    if (ctx_.background) {
+        // The once-key makes the credit safe to run later, and twice.
+        ctx_.background->add([this, changes, matchKey, now](Storage& storage) {
+            auto rows = storage.applyChanges(changes, matchKey, now);
+            return std::function<void()>([this, rows = std::move(rows)] {
+                if (rows)
+                    for (const PlayerRow& p : rows.value()) pushProfile(p);
+            });
+        });
+        return Done{};
+    }
+    auto rows = ctx_.storage.applyChanges(changes, matchKey, now);
     if (!rows) return rows.fault();
     for (const PlayerRow& p : rows.value()) pushProfile(p);
     return Done{};

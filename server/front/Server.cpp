@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "common/Json.h"
+#include "domain/Background.h"
 #include "front/SocketApi.h"
 
 namespace quintara::server {
@@ -114,7 +115,8 @@ struct Server::Impl {
         line("quintara_messages_relayed_total", "Texts relayed between devices.", "counter",
              static_cast<double>(d.matchmaking.relayed()));
         line("quintara_storage_errors_total", "Failed storage operations.", "counter",
-             static_cast<double>(d.ctx.storage.errorCount()));
+             static_cast<double>(d.ctx.storage.errorCount() +
+                                 (d.ctx.background ? d.ctx.background->errorCount() : 0)));
         out +=
             "# HELP quintara_request_seconds HTTP request latency.\n"
             "# TYPE quintara_request_seconds histogram\n";
@@ -399,6 +401,9 @@ void Server::Impl::accept() {
             if (metrics.connections >= settings().maxConnections) {
                 socket.close();
             } else {
+                // Small pushes go out at once, not held back waiting for an acknowledgement.
+                beast::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
                 std::make_shared<HttpSession>(*this, std::move(socket))->start();
             }
         }

@@ -20,10 +20,16 @@ std::string handleSocketMessage(Domain& d, Id player, std::string_view text) {
     if (!type) return errorMessage("", type.fault());
     const std::string& t = type.value();
     if (t == "ping") return R"({"type":"pong"})";
-    auto me = d.ctx.storage.player(player);
-    if (!me) return errorMessage(t, me.fault());
-    if (!me.value()) return errorMessage(t, refuse(Refusal::Unauthorized, "Sign in first."));
-    const PlayerRow& p = *me.value();
+    // The stored row only where its fields matter (name and picture to queue, the paid
+    // power-ups for a converted move); the relay's hot path reads nothing.
+    PlayerRow p;
+    p.id = player;
+    if (t == "join" || (t == "relay" && in->has("played"))) {
+        auto me = d.ctx.storage.player(player);
+        if (!me) return errorMessage(t, me.fault());
+        if (!me.value()) return errorMessage(t, refuse(Refusal::Unauthorized, "Sign in first."));
+        p = *me.value();
+    }
     Outcome<Done> done = Done{};
     if (t == "join") {
         auto players = in->integer("players", 2, 6, 2);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <rapidjson/document.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,7 @@ class Child {
     explicit Child(std::vector<std::string> args) {
         pid_ = ::fork();
         if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a killed test
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 1);
             ::dup2(null, 2);
@@ -77,6 +79,7 @@ class ServerProcess {
         const std::string log = (dir / ("server-" + std::to_string(started_) + ".log")).string();
         pid_ = ::fork();
         if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a killed test
             const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, 2);
             std::vector<char*> argv;
@@ -98,6 +101,7 @@ class ServerProcess {
         }
     }
     unsigned short port() const { return port_; }
+    pid_t pid() const { return pid_; }
     // kill -9, and waits for the end.
     void kill() {
         if (pid_ <= 0) return;
@@ -158,6 +162,7 @@ struct Device {
         doc.Parse(res.body().c_str());
         token = doc["token"].GetString();
         ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+        ws.next_layer().set_option(tcp::no_delay(true));
         ws.set_option(websocket::stream_base::decorator([this](websocket::request_type& req) {
             req.set(http::field::authorization, "Bearer " + token);
         }));

@@ -239,5 +239,63 @@ TEST_P(ApiTest, RefusedRequestsChangeNothing) {
     EXPECT_EQ(call("DELETE", base + "/match", ann.token).status, 409);
 }
 
+TEST_P(ApiTest, ARoomMatchPlayedToItsEndCreditsTheWinnerOnce) {
+    Device ann = signIn("device-a", "Ann"), bob = signIn("device-b", "Bob");
+    const std::string id = call("POST", "/v1/rooms", ann.token, R"({"title":"Long"})")
+                               .json["room"]["roomId"]
+                               .GetString();
+    const std::string base = "/v1/rooms/" + id;
+    call("POST", base + "/invitations", ann.token,
+         R"({"invitationIds":[")" + bob.invitationId + "\"]}");
+    call("POST", "/v1/invitations/" + id, bob.token, R"({"status":"accepted"})");
+    auto mirror = MatchState::fromRoomDeal(layout_, 2, std::vector<int>(14, 0), 0);
+    std::string hands = "[";
+    for (const auto& n : mirror->handNames()) hands += (hands.size() > 1 ? ",\"" : "\"") + n + "\"";
+    ASSERT_EQ(call("POST", base + "/match", ann.token,
+                   R"({"records":["0,-9,-9,-9,-9,0,0,-9"],"hands":)" + hands +
+                       R"(],"dealt":[0,0,0,0,0,0,0,0,0,0,0,0,0,0]})")
+                  .status,
+              200);
+    const Device* seats[2] = {&ann, &bob};
+    int stored = 0;
+    while (!mirror->over()) {
+        const int seat = mirror->toMove();
+        auto record = test_support::legalRecord(mirror.value(), seat);
+        const std::string text = record ? *record
+                                        : quintara::rules::formatMoveRecord(
+                                              quintara::rules::roomPassRecord(seat, 0, seat + 1));
+        auto r = call("POST", base + "/match/records", seats[seat]->token,
+                      R"({"record":")" + text + "\"}");
+        ASSERT_EQ(r.status, 200) << text << ": "
+                                 << (r.json.HasMember("error") ? r.json["error"].GetString() : "");
+        mirror->applyRecord(seat, text);
+        ++stored;
+    }
+    auto final = call("GET", base + "/match", bob.token);
+    EXPECT_TRUE(final.json["ended"].GetBool());
+    EXPECT_EQ(final.json["recordCount"].GetInt(), stored + 1);
+    const int winner = mirror->winnerChip();
+    auto profileOf = [&](const Device& d) { return call("GET", "/v1/profile", d.token).json; };
+    auto a = profileOf(ann), b = profileOf(bob);
+    EXPECT_EQ(a["player"]["wins"].GetInt() + b["player"]["wins"].GetInt(), winner != 0 ? 1 : 0);
+    EXPECT_EQ(a["player"]["losses"].GetInt() + b["player"]["losses"].GetInt(), winner != 0 ? 1 : 0);
+    if (winner != 0) {
+        auto& w = winner == 1 ? a : b;
+        auto& l = winner == 1 ? b : a;
+        EXPECT_EQ(w["player"]["wins"].GetInt(), 1);
+        EXPECT_EQ(w["player"]["xp"].GetInt(), settings_.onlineWinXp);
+        EXPECT_EQ(l["player"]["losses"].GetInt(), 1);
+    }
+    // Nothing more can be stored; the creator may now delete the match, once.
+    EXPECT_EQ(
+        call("POST", base + "/match/records", ann.token, R"({"record":"0,-9,-9,-9,-9,0,1,1"})")
+            .status,
+        409);
+    EXPECT_EQ(call("DELETE", base + "/match", bob.token).status, 403);
+    EXPECT_EQ(call("DELETE", base + "/match", ann.token).status, 200);
+    EXPECT_EQ(call("GET", base + "/match", bob.token).status, 404);
+    EXPECT_EQ(profileOf(ann)["player"]["wins"].GetInt(), a["player"]["wins"].GetInt());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ApiTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& param) { return param.param; });

@@ -70,3 +70,31 @@ TEST(ServerProcess, PairsTwoDevicesRelaysACheckedMoveAndStopsOnSigterm) {
     }
     std::filesystem::remove_all(dir);
 }
+
+TEST(ServerProcess, LimitsOnSocketsRequestsAndMessageSize) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("quintara-server-limits-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "settings.json")
+        << R"({"socketsPerPlayer": 1, "requestsPerSecond": 1, "requestBurst": 4, "maxMessageBytes": 256})";
+    {
+        ServerProcess server(dir, "", {"--settings", (dir / "settings.json").string()});
+        ASSERT_NE(server.port(), 0);
+        Device device(server.port(), "device-l");
+        // A second socket for the same player is refused at the upgrade.
+        EXPECT_THROW(Device(server.port(), "device-l"), std::exception);
+        // A burst of requests meets the rate limit.
+        int limited = 0;
+        for (int i = 0; i < 8; ++i)
+            limited += request(server.port(), http::verb::get, "/v1/profile", "", device.token)
+                           .result_int() == 429;
+        EXPECT_GT(limited, 0);
+        // A message above the cap closes the socket; the server stays up.
+        device.send(R"({"type":"ping","pad":")" + std::string(1000, 'x') + "\"}");
+        EXPECT_FALSE(device.next("pong").IsObject());
+        EXPECT_EQ(request(server.port(), http::verb::get, "/healthz", "").result_int(), 200);
+        EXPECT_EQ(server.terminate(), 0);
+    }
+    std::filesystem::remove_all(dir);
+}

@@ -1,0 +1,179 @@
+// Matchmaking in process with the local fan-out and a test clock: the order of seats and
+// the pushes of a new match, the auto-pilot offer after the time-out, a whole match played to
+// its end and credited once, and a departure.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include "ServerTestSupport.h"
+#include "front/Api.h"
+
+using namespace quintara::server;
+
+namespace {
+
+class MatchmakingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        storage_ = std::move(openStorage("sqlite::memory:").value());
+        fanout_.setDelivery([this](Id p, const std::string& m) {
+            rapidjson::Document d;
+            d.Parse(m.c_str());
+            pushes_.push_back({p, d["type"].GetString(), m});
+        });
+        ctx_ = std::make_unique<Context>(
+            Context{*storage_, fanout_, settings_, layout_, [this] { return now_; }});
+        domain_ = std::make_unique<Domain>(*ctx_);
+        for (int i = 0; i < 3; ++i)
+            players_.push_back(
+                domain_->players.signIn("d" + std::to_string(i), "P" + std::to_string(i))->player);
+    }
+    struct Push {
+        Id player;
+        std::string type, text;
+    };
+    std::vector<Push> of(const std::string& type) const {
+        std::vector<Push> out;
+        for (const Push& p : pushes_)
+            if (p.type == type) out.push_back(p);
+        return out;
+    }
+    std::string matchIdOf(const Push& p) const {
+        rapidjson::Document d;
+        d.Parse(p.text.c_str());
+        return d["matchId"].GetString();
+    }
+    PlayerRow fresh(int i) {
+        return *storage_->player(players_[static_cast<std::size_t>(i)].id).value();
+    }
+
+    std::unique_ptr<Storage> storage_;
+    LocalFanout fanout_;
+    Settings settings_;
+    CardLayout layout_ = CardLayout::classic();
+    std::int64_t now_ = 1000;
+    std::unique_ptr<Context> ctx_;
+    std::unique_ptr<Domain> domain_;
+    std::vector<PlayerRow> players_;
+    std::vector<Push> pushes_;
+};
+
+}  // namespace
+
+TEST_F(MatchmakingTest, ThreePlayersSeatedInQueueOrderTheFirstDeals) {
+    Matchmaking& mm = domain_->matchmaking;
+    ASSERT_TRUE(mm.join(players_[2], 3).ok());
+    ASSERT_TRUE(mm.join(players_[0], 3).ok());
+    EXPECT_EQ(mm.join(players_[0], 3).fault().kind, Refusal::Conflict);
+    EXPECT_TRUE(of("matchFound").empty());
+    ASSERT_TRUE(mm.join(players_[1], 3).ok());
+    auto found = of("matchFound");
+    ASSERT_EQ(found.size(), 3u);
+    const Id order[3] = {players_[2].id, players_[0].id, players_[1].id};
+    for (int turn = 0; turn < 3; ++turn) {
+        rapidjson::Document d;
+        d.Parse(found[static_cast<std::size_t>(turn)].text.c_str());
+        EXPECT_EQ(found[static_cast<std::size_t>(turn)].player, order[turn]);
+        EXPECT_EQ(d["myTurn"].GetInt(), turn);
+        EXPECT_EQ(d["master"].GetBool(), turn == 0);
+        for (int s = 0; s < 3; ++s)
+            EXPECT_EQ(d["players"][s]["playerId"].GetString(), std::to_string(order[s]));
+    }
+    ASSERT_EQ(of("distributeCards").size(), 1u);
+    EXPECT_EQ(of("distributeCards")[0].player, players_[2].id);
+    const std::string match = matchIdOf(found[0]);
+    // Only the master deals, once, and everyone else gets the list.
+    EXPECT_EQ(mm.deal(players_[0], match, test_support::firstCardsDeal(22)).fault().kind,
+              Refusal::Forbidden);
+    EXPECT_EQ(mm.deal(players_[2], match, test_support::firstCardsDeal(21)).fault().kind,
+              Refusal::BadRequest);
+    ASSERT_TRUE(mm.deal(players_[2], match, test_support::firstCardsDeal(22)).ok());
+    EXPECT_EQ(of("deal").size(), 2u);
+    EXPECT_EQ(mm.deal(players_[2], match, test_support::firstCardsDeal(22)).fault().kind,
+              Refusal::Conflict);
+}
+
+TEST_F(MatchmakingTest, AloneInTheQueuePastTheTimeOutTheAutoPilotIsOffered) {
+    Matchmaking& mm = domain_->matchmaking;
+    ASSERT_TRUE(mm.join(players_[0], 2).ok());
+    now_ += settings_.matchmakingTimeoutSeconds - 1;
+    mm.tick();
+    EXPECT_TRUE(of("autoPilot").empty());
+    now_ += 1;
+    mm.tick();
+    ASSERT_EQ(of("autoPilot").size(), 1u);
+    EXPECT_EQ(of("autoPilot")[0].player, players_[0].id);
+    EXPECT_EQ(mm.queued(), 0u);
+    // Out of the queue: the next device waits instead of meeting the first.
+    ASSERT_TRUE(mm.join(players_[1], 2).ok());
+    EXPECT_TRUE(of("matchFound").empty());
+}
+
+TEST_F(MatchmakingTest, AWholeMatchIsCheckedRelayedAndCreditedOnce) {
+    Matchmaking& mm = domain_->matchmaking;
+    mm.join(players_[0], 2);
+    mm.join(players_[1], 2);
+    const std::string match = matchIdOf(of("matchFound")[0]);
+    ASSERT_TRUE(mm.deal(players_[0], match, test_support::firstCardsDeal(15)).ok());
+    auto mirror = MatchState::fromDealList(layout_, 2, std::vector<int>(15, 0));
+    int relayed = 0;
+    while (!mirror->over()) {
+        const int seat = mirror->toMove();
+        const PlayerRow& mover = players_[static_cast<std::size_t>(seat)];
+        const PlayerRow& other = players_[static_cast<std::size_t>(1 - seat)];
+        // The seat not to move is refused every time.
+        if (auto r = test_support::legalRecord(mirror.value(), 1 - seat)) {
+            ASSERT_EQ(mm.relay(other, match, "PLAYER_MOVE", *r, std::nullopt).fault().kind,
+                      Refusal::Conflict);
+        }
+        auto record = test_support::legalRecord(mirror.value(), seat);
+        const std::string kind = record ? "PLAYER_MOVE" : "PASS_TURN";
+        const std::string payload = record ? *record : std::to_string(seat + 1);
+        ASSERT_TRUE(mm.relay(mover, match, kind, payload, std::nullopt).ok());
+        record ? mirror->applyRecord(seat, payload) : mirror->applyPass(seat, payload);
+        ++relayed;
+        // Each text reaches the other participant once, in order.
+        auto relays = of("relay");
+        ASSERT_EQ(relays.size(), static_cast<std::size_t>(relayed));
+        EXPECT_EQ(relays.back().player, other.id);
+        EXPECT_NE(relays.back().text.find(payload), std::string::npos);
+    }
+    ASSERT_EQ(of("matchOver").size(), 2u);
+    const int winner = mirror->winnerChip();
+    const auto a = fresh(0), b = fresh(1);
+    if (winner == 0) {
+        EXPECT_EQ(a.wins + b.wins + a.losses + b.losses, 0);
+    } else {
+        const PlayerRow& w = winner == 1 ? a : b;
+        const PlayerRow& l = winner == 1 ? b : a;
+        EXPECT_EQ(w.wins, 1);
+        EXPECT_EQ(w.coins, settings_.startingCoins + settings_.onlineWinCoins);
+        EXPECT_EQ(w.xp, settings_.onlineWinXp);
+        EXPECT_EQ(l.losses, 1);
+        EXPECT_EQ(l.coins, settings_.startingCoins);
+    }
+    // Over: late texts find no match, and leaving credits nothing more.
+    EXPECT_EQ(mm.relay(players_[0], match, "PASS_TURN", "1", std::nullopt).fault().kind,
+              Refusal::NotFound);
+    mm.leave(players_[0].id);
+    EXPECT_EQ(fresh(0).wins + fresh(0).losses, a.wins + a.losses);
+    EXPECT_EQ(mm.openMatches(), 0u);
+}
+
+TEST_F(MatchmakingTest, ADepartureIsToldAndTheOneWhoStaysWinsOnce) {
+    Matchmaking& mm = domain_->matchmaking;
+    mm.join(players_[0], 2);
+    mm.join(players_[1], 2);
+    const std::string match = matchIdOf(of("matchFound")[0]);
+    ASSERT_TRUE(mm.deal(players_[0], match, test_support::firstCardsDeal(15)).ok());
+    EXPECT_EQ(mm.relay(players_[2], match, "PASS_TURN", "1", std::nullopt).fault().kind,
+              Refusal::Forbidden);
+    mm.leave(players_[0].id);
+    ASSERT_EQ(of("playerLeft").size(), 1u);
+    EXPECT_EQ(of("playerLeft")[0].player, players_[1].id);
+    EXPECT_NE(of("playerLeft")[0].text.find("\"P0\""), std::string::npos);
+    mm.leave(players_[1].id);
+    EXPECT_EQ(fresh(1).wins, 1);
+    EXPECT_EQ(fresh(1).coins, settings_.startingCoins + settings_.onlineWinCoins);
+    EXPECT_EQ(fresh(0).losses, 1);
+    EXPECT_EQ(mm.openMatches(), 0u);
+}
