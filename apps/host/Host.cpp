@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "apps/host/EmbeddedServer.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/media/Fonts.h"
@@ -16,6 +17,7 @@
 #include "game/app/AutomationHooks.h"
 #include "game/gestures/TGestureRecognizer.h"
 #include "services/scripted/ScriptedJava.h"
+#include "services/server/ServerJava.h"
 
 namespace host {
 namespace fs = std::filesystem;
@@ -65,6 +67,8 @@ std::string findOwnAssetDir() {
 Host::Host() : driver_(std::make_unique<qe::AutomationDriver>()) {}
 Host::~Host() {
     qe::Director::getInstance().setRenderer(nullptr);
+    if (options_.services != "scripted") services::ServerJava::getInstance().shutdown();
+    embedded_.reset();
 }
 
 void Host::setRenderer(std::unique_ptr<qe::Renderer> r) {
@@ -74,10 +78,14 @@ void Host::setRenderer(std::unique_ptr<qe::Renderer> r) {
 
 bool Host::configure(const Options& options, std::string& error) {
     options_ = options;
-    if (options_.services != "scripted") {
-        qe::log("Services \"%s\" are not available in this build; using the scripted Java side",
-                options_.services.c_str());
-        options_.services = "scripted";
+    if (options_.services == "server" && options_.serverUrl.empty()) {
+        error = "--services server needs --server URL, for example http://127.0.0.1:7350";
+        return false;
+    }
+    if (options_.services != "scripted" && options_.services != "server" &&
+        options_.services != "embedded") {
+        error = "--services is scripted, server or embedded";
+        return false;
     }
     std::string data = options_.dataDir.empty() ? defaultDataDir() : options_.dataDir;
     if (!qe::FileUtils::createDirectories(data)) {
@@ -104,8 +112,29 @@ bool Host::configure(const Options& options, std::string& error) {
     driver_->setTypeHandler(
         [](const std::string& text) { return qe::EditBox::typeIntoFocused(text); });
 
-    services::ScriptedJava::getInstance().install();
-    services::ScriptedJava::getInstance().registerAutomation(*driver_);
+    if (options_.services == "scripted") {
+        services::ScriptedJava::getInstance().install();
+        services::ScriptedJava::getInstance().registerAutomation(*driver_);
+    } else {
+        std::string url = options_.serverUrl;
+        if (options_.services == "embedded") {
+            embedded_ = std::make_unique<EmbeddedServer>();
+            if (!embedded_->start(data, files.fullPathForFilename("card.plist"),
+                                  static_cast<unsigned short>(options_.embeddedPort), error))
+                return false;
+            url = embedded_->url();
+        }
+        services::ServerJavaOptions so;
+        so.url = url;
+        so.dataDir = data;
+        so.deviceId = options_.deviceId;
+        so.name = options_.playerName;
+        so.requestTimeoutMs = options_.requestTimeoutMs;
+        so.desktopHelpers = !options_.headless;
+        auto& java = services::ServerJava::getInstance();
+        if (!java.install(so, error)) return false;
+        java.registerAutomation(*driver_);
+    }
     registerGameAutomation(*driver_);
 
     // Headless time is virtual: gestures measure it on the frame clock too.

@@ -22,9 +22,13 @@ struct Options {
     std::string dataDir;   // empty: $XDG_DATA_HOME/quintara or ~/.local/share/quintara
     std::string assetDir;  // empty: found next to the program
     int screenWidth = 1136, screenHeight = 640;
-    std::string deviceLanguage;  // empty: from LANG
-    std::string services = "scripted";
-    std::string renderer;  // window, offscreen, none; empty: window, or none when headless
+    std::string deviceLanguage;         // empty: from LANG
+    std::string services = "scripted";  // scripted, server (with serverUrl) or embedded
+    std::string serverUrl;
+    std::string deviceId, playerName;  // empty: the data folder's own
+    int requestTimeoutMs = 4000;
+    int embeddedPort = 7350;  // 0: any free port
+    std::string renderer;     // window, offscreen, none; empty: window, or none when headless
 };
 
 // Parses "WxH"; false when malformed or out of 64..8192.
@@ -35,6 +39,8 @@ std::string defaultDataDir();
 std::string findAssetDir(const std::string& exe);
 // findAssetDir for this very program (/proc/self/exe), "assets" when nothing is found.
 std::string findOwnAssetDir();
+
+class EmbeddedServer;
 
 class Host {
   public:
@@ -55,6 +61,7 @@ class Host {
     std::unique_ptr<qe::AutomationDriver> driver_;
     std::unique_ptr<qe::Renderer> renderer_;
     std::unique_ptr<AppShell> app_;
+    std::unique_ptr<EmbeddedServer> embedded_;
 };
 
 }  // namespace host

@@ -69,13 +69,29 @@ int main(int argc, char** argv) {
                    "Folder of the generated assets (default: found from the program's place)");
     app.add_option("--screen", screen, "Screen size in pixels, WxH");
     app.add_option("--device-language", o.deviceLanguage, "Language the device reports (en, ar)");
-    app.add_option("--services", o.services, "Java side: scripted")
+    o.services.clear();
+    app.add_option("--services", o.services,
+                   "Java side: scripted (recorded, for tests; the default with --automation), "
+                   "server (the Quintara server at --server) or embedded (a server inside the "
+                   "game, the default in a window)")
         ->check(CLI::IsMember({"scripted", "embedded", "server"}));
+    app.add_option("--server", o.serverUrl, "Address of the Quintara server, http://HOST:PORT");
+    app.add_option("--device-id", o.deviceId,
+                   "Device identity to sign in with (default: the data folder's own)");
+    app.add_option("--name", o.playerName, "Display name to sign in with");
+    app.add_option("--embedded-port", o.embeddedPort,
+                   "Port the embedded server tries first (default 7350; 0: any free port)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--request-timeout", o.requestTimeoutMs,
+                   "Milliseconds a request to the server may take (default 4000)")
+        ->check(CLI::Range(100, 60000));
     app.add_option("--renderer", o.renderer, "window, offscreen or none")
         ->check(CLI::IsMember({"window", "offscreen", "none"}));
     CLI11_PARSE(app, argc, argv);
 
     if (seedOpt->count()) o.seed = seed;
+    if (o.services.empty())
+        o.services = o.serverUrl.empty() ? (o.headless ? "scripted" : "embedded") : "server";
     if (!host::parseScreen(screen, o.screenWidth, o.screenHeight)) {
         std::fprintf(
             stderr,

@@ -16,6 +16,7 @@
 #include "game/core/KXSharedData.h"
 #include "game/core/MatchReport.h"
 #include "game/online/KXWrapper.h"
+#include "game/online/OnlineMatch.h"
 #include "game/progress/Notification.h"
 #include "game/screens/CustomPopUP.h"
 
@@ -145,6 +146,7 @@ bool KXGameplay::init() {
         KXWrapper::shared()->trackEvent("GAME_PLAY_SCREEN", "iOS", "Game", "Offline game started");
     } else {
         KXWrapper::shared()->trackEvent("GAME_PLAY_SCREEN", "iOS", "Game", "Online game started");
+        if (!shared->isRoomMatch) online::beginRealTimeMatch(this);
     }
     schedule([this](float dt) { tick(dt); }, "tick");
     initGestureRecognizer();

@@ -65,6 +65,16 @@ struct Server::Impl {
     Metrics metrics;
     std::unordered_map<Id, Bucket> buckets;
     std::unordered_map<Id, std::list<std::weak_ptr<class WsSession>>> sockets;
+    // Every push to a player carries "seq"; the last ones are kept so that a device that
+    // reconnects gets what it missed ("resume"), in order and once. A player without a
+    // socket for longer than awaySeconds leaves its match.
+    struct Pushes {
+        std::int64_t seq = 0;
+        std::deque<std::pair<std::int64_t, std::string>> kept;
+        unsigned away = 0;  // counts disconnections: a later one cancels an earlier's time-out
+    };
+    std::unordered_map<Id, Pushes> pushes;
+    const std::string stream = randomHex(8);  // names this process's numbering
     std::list<std::weak_ptr<Closable>> open;
     bool stopping = false;
 
@@ -126,6 +136,8 @@ struct Server::Impl {
     void accept();
     void tick();
     void deliver(Id player, const std::string& message);
+    void resume(Id player, std::int64_t after, class WsSession& to);
+    void away(Id player);
 };
 
 // ---------------------------------------------------------------------------------------
@@ -179,7 +191,14 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
             const std::string text = beast::buffers_to_string(self->buffer_.data());
             self->buffer_.consume(self->buffer_.size());
             std::string reply;
-            if (!self->s_.allow(self->player_))
+            if (text.rfind(R"({"type":"resume")", 0) == 0) {
+                auto in = JsonIn::parse(text);
+                auto after = in ? in->integer("after", 0, INT64_MAX, 0) : Outcome<std::int64_t>(0);
+                auto stream = in ? in->text("stream", 32, false) : Outcome<std::string>("");
+                // Numbers of another process (or of this one before a restart) mean nothing.
+                if (stream && stream.value() == self->s_.stream)
+                    self->s_.resume(self->player_, after ? after.value() : 0, *self);
+            } else if (!self->s_.allow(self->player_))
                 reply = R"({"type":"error","request":"","error":"Too many messages; slow down."})";
             else
                 reply = handleSocketMessage(self->s_.d, self->player_, text);
@@ -211,7 +230,7 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
         });
         if (list.empty()) {
             s_.sockets.erase(player_);
-            if (!s_.stopping) s_.d.matchmaking.leave(player_);
+            if (!s_.stopping) s_.away(player_);
         }
     }
 
@@ -224,11 +243,42 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
 };
 
 void Server::Impl::deliver(Id player, const std::string& message) {
+    Pushes& p = pushes[player];
+    std::string numbered = message;
+    if (numbered.size() > 1 && numbered.front() == '{')
+        numbered.insert(1,
+                        "\"stream\":\"" + stream + "\",\"seq\":" + std::to_string(++p.seq) + ",");
+    p.kept.emplace_back(p.seq, numbered);
+    while (p.kept.size() > 256) p.kept.pop_front();
     auto it = sockets.find(player);
     if (it == sockets.end()) return;
     auto copy = it->second;  // send may close a socket and change the list
     for (auto& w : copy)
-        if (auto p = w.lock()) p->send(message);
+        if (auto s = w.lock()) s->send(numbered);
+}
+
+void Server::Impl::resume(Id player, std::int64_t after, WsSession& to) {
+    auto it = pushes.find(player);
+    if (it == pushes.end()) return;
+    for (const auto& [seq, text] : it->second.kept)
+        if (seq > after) to.send(text);
+}
+
+void Server::Impl::away(Id player) {
+    // Out of the queue at once: nobody should be matched with a device that is not there.
+    PlayerRow row;
+    row.id = player;
+    d.matchmaking.cancel(row);
+    const unsigned gone = ++pushes[player].away;
+    auto timer =
+        std::make_shared<net::steady_timer>(ioc, std::chrono::seconds(settings().awaySeconds));
+    timer->async_wait([this, player, gone, timer](beast::error_code ec) {
+        if (ec || stopping || sockets.count(player)) return;
+        auto it = pushes.find(player);
+        if (it == pushes.end() || it->second.away != gone) return;
+        pushes.erase(it);
+        d.matchmaking.leave(player);
+    });
 }
 
 // ---------------------------------------------------------------------------------------

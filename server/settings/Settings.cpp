@@ -12,7 +12,7 @@ namespace quintara::server {
 
 namespace {
 
-constexpr std::array<SettingKey, 26> kKeys{{
+constexpr std::array<SettingKey, 27> kKeys{{
     {"startingCoins", &Settings::startingCoins, "coins of a new player"},
     {"hintPrice", &Settings::hintPrice, "coins a hint costs"},
     {"powerUpPrice", &Settings::powerUpPrice, "coins the one-eyed-jack power-up costs"},
@@ -43,6 +43,8 @@ constexpr std::array<SettingKey, 26> kKeys{{
     {"socketsPerPlayer", &Settings::socketsPerPlayer, "open WebSockets per player at most"},
     {"idleSeconds", &Settings::idleSeconds, "seconds after which an idle connection is closed"},
     {"maxConnections", &Settings::maxConnections, "open connections at most"},
+    {"awaySeconds", &Settings::awaySeconds,
+     "seconds a player may be without a socket (pushes kept for it) before it leaves its match"},
 }};
 
 }  // namespace

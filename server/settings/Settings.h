@@ -39,6 +39,7 @@ struct Settings {
     std::int64_t socketsPerPlayer = 4;
     std::int64_t idleSeconds = 300;
     std::int64_t maxConnections = 20000;
+    std::int64_t awaySeconds = 20;
 };
 
 struct SettingKey {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/base/Log.h"
+#include "engine/director/Director.h"
 #include "engine/jni/Jni.h"
 #include "services/scripted/NativeDeclarations.h"
 
@@ -263,6 +264,12 @@ bool ScriptedJava::invokeCallback(const std::string& name, const rapidjson::Valu
 }
 
 void ScriptedJava::registerAutomation(qe::AutomationDriver& driver) {
+    // Every scripted call is answered at once: only the frame is left to run.
+    driver.registerCommand("sync", [](const rapidjson::Value&, qe::JsonWriter&, std::string&) {
+        qe::Director::getInstance().processMainThreadQueue();
+        qe::AutomationDriver::advanceFrames(1);
+        return true;
+    });
     driver.registerCommand(
         "java.calls", [this](const rapidjson::Value&, qe::JsonWriter& w, std::string&) {
             w.Key("calls");

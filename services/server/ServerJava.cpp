@@ -1,0 +1,424 @@
+#include "services/server/ServerJava.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/jni/Jni.h"
+#include "engine/platform/Platform.h"
+#include "services/net/JsonText.h"
+#include "services/net/Socket.h"
+#include "services/net/Worker.h"
+#include "services/scripted/ScriptedJava.h"
+
+namespace services {
+namespace {
+
+constexpr const char* kUnreachable =
+    "The server cannot be reached. Check the connection and "
+    "try again.";
+
+std::string readSmall(const std::string& path) {
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    return text.size() > 128 ? std::string() : text;
+}
+
+// Written whole or not at all, readable by the owner only.
+bool writePrivate(const std::string& path, const std::string& text) {
+    const std::string tmp = path + ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::fchmod(fd, 0600);
+    const std::string line = text + "\n";
+    const bool wrote = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!wrote || !synced || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string randomDeviceId() {
+    std::random_device rd;
+    static const char* hex = "0123456789abcdef";
+    std::string id = "device-";
+    for (int i = 0; i < 24; ++i) id += hex[rd() & 15];
+    return id;
+}
+
+bool validId(const std::string& id) {
+    if (id.empty() || id.size() > 64) return false;
+    for (unsigned char c : id)
+        if (!std::isalnum(c) && c != '-' && c != '_' && c != '.') return false;
+    return true;
+}
+
+}  // namespace
+
+ServerJava& ServerJava::getInstance() {
+    static ServerJava* s = new ServerJava();  // never destroyed, like the Java classes
+    return *s;
+}
+
+bool ServerJava::install(const ServerJavaOptions& options, std::string& error) {
+    options_ = options;
+    auto endpoint = net::Endpoint::parse(options.url);
+    if (!endpoint) {
+        error =
+            "--server wants an address such as http://127.0.0.1:7350, not \"" + options.url + "\"";
+        return false;
+    }
+    endpoint_ = *endpoint;
+    const std::string idFile = options_.dataDir + "/device-id";
+    deviceId_ = options_.deviceId;
+    if (deviceId_.empty()) deviceId_ = readSmall(idFile);
+    if (deviceId_.empty()) {
+        deviceId_ = randomDeviceId();
+        if (!writePrivate(idFile, deviceId_))
+            qe::log("Cannot keep the device id in %s", idFile.c_str());
+    }
+    if (!validId(deviceId_)) {
+        error = "a device id is 1 to 64 letters, digits, '-', '_' or '.'";
+        return false;
+    }
+    name_ =
+        options_.name.empty() ? "Player " + deviceId_.substr(deviceId_.size() - 4) : options_.name;
+    if (name_.size() > 64) name_.resize(64);
+
+    auto& vm = qe::jni::JavaVM::getInstance();
+    vm.setResolver(nullptr);
+    registerParseX(*this);
+    registerMultiplayer(*this);
+    registerPlatform(*this);
+    worker_ = std::make_unique<net::Worker>();
+    ++pending_;
+    worker_->post([this] {
+        signIn();
+        onMain([this] { --pending_; });
+    });
+    return true;
+}
+
+// The socket first (its pushes may queue requests), then the worker; a sign-in the worker
+// is finishing opens no socket any more.
+void ServerJava::shutdown() {
+    std::unique_ptr<net::Socket> socket;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        socket = std::move(socket_);
+    }
+    socket.reset();
+    worker_.reset();
+}
+
+// Worker thread. Signs in with the device id; the token is kept in the data folder and
+// used by every request; the WebSocket opens with it.
+bool ServerJava::signIn() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!token_.empty()) return true;
+    }
+    const std::string body = net::JsonText()
+                                 .object()
+                                 .key("deviceId")
+                                 .str(deviceId_)
+                                 .key("name")
+                                 .str(name_)
+                                 .endObject()
+                                 .text();
+    net::HttpReply r = net::httpExchange(endpoint_, "POST", "/v1/sign-in", "", body,
+                                         std::chrono::milliseconds(options_.requestTimeoutMs));
+    if (!r.ok()) {
+        unreachable(r.status ? "sign-in refused (" + std::to_string(r.status) + ")" : r.error);
+        return false;
+    }
+    rapidjson::Document d;
+    d.Parse(r.body.c_str());
+    const std::string token = net::textOf(d, "token");
+    if (d.HasParseError() || token.empty() || !d.HasMember("player")) {
+        qe::log("The server's sign-in answer is not understood");
+        return false;
+    }
+    if (!writePrivate(options_.dataDir + "/session", token))
+        qe::log("Cannot keep the session in the data folder");
+    {
+        std::lock_guard lock(mutex_);
+        token_ = token;
+    }
+    applyProfile(d["player"]);
+    deliver("Java_com_vessik_ParseX_userDataReady");
+    auto socket = std::make_unique<net::Socket>(
+        endpoint_, token, [this](const std::string& text) { onSocketMessage(text); },
+        [this](bool again) {
+            if (!again) return std::string();
+            // What the server pushed while the connection was down comes again, once.
+            qe::log("Server connection back");
+            return net::JsonText()
+                .object()
+                .key("type")
+                .str("resume")
+                .key("stream")
+                .str(lastStream_)
+                .key("after")
+                .num(lastSeq_)
+                .endObject()
+                .text();
+        });
+    std::unique_ptr<net::Socket> unused;  // closed outside the lock
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            unused = std::move(socket);
+        } else {
+            for (auto& text : early_) socket->send(std::move(text));
+            early_.clear();
+            socket_ = std::move(socket);
+        }
+    }
+    return true;
+}
+
+// The player's counters as the server holds them become the stored ones.
+void ServerJava::applyProfile(const rapidjson::Value& p) {
+    ServerProfile prof;
+    prof.playerId = net::textOf(p, "playerId");
+    prof.serviceId = net::textOf(p, "serviceId");
+    prof.invitationId = net::textOf(p, "invitationId");
+    prof.name = net::textOf(p, "name");
+    prof.picture = net::textOf(p, "picture");
+    prof.coins = net::intOf(p, "coins");
+    prof.xp = net::intOf(p, "xp");
+    prof.wins = net::intOf(p, "wins");
+    prof.losses = net::intOf(p, "losses");
+    {
+        std::lock_guard lock(mutex_);
+        profile_ = prof;
+    }
+    auto one = [](std::int64_t v) { return net::JsonText().array().num(v).endArray().text(); };
+    deliver("Java_com_vessik_ParseX_coins", one(prof.coins));
+    deliver("Java_com_vessik_ParseX_updatedXp", one(prof.xp));
+    deliver("Java_com_vessik_ParseX_updatedScore", one(2 * prof.xp));
+    deliver("Java_com_vessik_ParseX_updatedWinCount", one(prof.wins));
+    deliver("Java_com_vessik_ParseX_updatedLoseCount", one(prof.losses));
+    deliver("Java_com_vessik_ParseX_notifGetUpdatedDetails");
+}
+
+void ServerJava::request(const std::string& method, const std::string& target, std::string body,
+                         ReplyHandler onReply) {
+    ++pending_;
+    worker_->post([this, method, target, body = std::move(body), onReply = std::move(onReply)] {
+        net::HttpReply r;
+        if (signIn()) {
+            std::string token;
+            {
+                std::lock_guard lock(mutex_);
+                token = token_;
+            }
+            r = net::httpExchange(endpoint_, method, target, token, body,
+                                  std::chrono::milliseconds(options_.requestTimeoutMs));
+            if (r.status == 0) unreachable(r.error);
+            if (r.status >= 400)
+                qe::log("%s %s: %d %s", method.c_str(), target.c_str(), r.status, r.body.c_str());
+        } else {
+            r.error = "not signed in";
+        }
+        // A reply that carries the player's counters (a spend, an earning, a result) makes
+        // them the stored ones.
+        if (r.ok() && r.body.find("\"player\"") != std::string::npos) {
+            rapidjson::Document d;
+            d.Parse(r.body.c_str());
+            if (!d.HasParseError() && d.IsObject() && d.HasMember("player") &&
+                d["player"].IsObject())
+                applyProfile(d["player"]);
+        }
+        if (onReply) onReply(r);
+        onMain([this] { --pending_; });
+    });
+}
+
+net::HttpReply ServerJava::requestNow(const std::string& method, const std::string& target,
+                                      const std::string& body) {
+    std::string token;
+    {
+        std::lock_guard lock(mutex_);
+        token = token_;
+    }
+    net::HttpReply r;
+    if (token.empty()) {
+        r.error = "not signed in";
+        unreachable(r.error);
+        return r;
+    }
+    r = net::httpExchange(endpoint_, method, target, token, body,
+                          std::chrono::milliseconds(options_.requestTimeoutMs));
+    if (r.status == 0) unreachable(r.error);
+    return r;
+}
+
+// At most one message box every ten seconds, however many requests fail.
+void ServerJava::unreachable(const std::string& why) {
+    qe::log("Server %s not reached: %s", endpoint_.url().c_str(), why.c_str());
+    onMain([this] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastWarning_ < std::chrono::seconds(10) &&
+            lastWarning_ != std::chrono::steady_clock::time_point{})
+            return;
+        lastWarning_ = now;
+        qe::messageBox(kUnreachable, "Connection");
+    });
+}
+
+void ServerJava::onMain(std::function<void()> fn) {
+    qe::Director::getInstance().runOnMainThread(std::move(fn));
+}
+
+void ServerJava::deliver(std::string name, std::string args) {
+    onMain([name = std::move(name), args = std::move(args)] {
+        rapidjson::Document d;
+        d.Parse(args.c_str());
+        std::string error;
+        if (d.HasParseError() || !ScriptedJava::invokeCallback(name, d, error))
+            qe::log("Callback %s not delivered: %s", name.c_str(), error.c_str());
+    });
+}
+
+// Socket texts go through the request worker, so that they follow the requests made before
+// them (a power-up is paid before the move that uses it reaches the server).
+void ServerJava::sendSocket(std::string json) {
+    worker_->post([this, json = std::move(json)]() mutable {
+        std::lock_guard lock(mutex_);
+        if (socket_)
+            socket_->send(std::move(json));
+        else
+            early_.push_back(std::move(json));
+    });
+}
+
+void ServerJava::dropConnection() {
+    std::lock_guard lock(mutex_);
+    if (socket_) socket_->drop();
+}
+
+ServerProfile ServerJava::profile() const {
+    std::lock_guard lock(mutex_);
+    return profile_;
+}
+std::string ServerJava::matchId() const {
+    std::lock_guard lock(mutex_);
+    return matchId_;
+}
+void ServerJava::setMatchId(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    matchId_ = id;
+}
+
+// Socket thread: the server's pushes, in the order they came.
+void ServerJava::onSocketMessage(const std::string& text) {
+    rapidjson::Document m;
+    m.Parse(text.c_str());
+    if (m.HasParseError() || !m.IsObject()) {
+        qe::log("The server sent a message that is not JSON");
+        return;
+    }
+    const std::string type = net::textOf(m, "type");
+    // Pushes are numbered; one that came already (sent again on a resume) is dropped.
+    // A new numbering (another server process, or a restarted one) starts afresh.
+    if (m.HasMember("seq") && m["seq"].IsInt64()) {
+        const std::string stream = net::textOf(m, "stream");
+        if (stream != lastStream_) {
+            lastStream_ = stream;
+            lastSeq_ = 0;
+        }
+        const std::int64_t seq = m["seq"].GetInt64();
+        if (seq <= lastSeq_) return;
+        lastSeq_ = seq;
+    }
+    if (type == "pong") {
+        onMain([this] { --pending_; });
+    } else if (type == "profile") {
+        if (m.HasMember("player")) applyProfile(m["player"]);
+    } else if (type == "invitation") {
+        request("GET", "/v1/invitations", {}, [this](const net::HttpReply& r) {
+            rapidjson::Document d;
+            d.Parse(r.body.c_str());
+            if (r.ok() && !d.HasParseError())
+                deliver("Java_com_vessik_ParseX_setAllInvitersData",
+                        net::JsonText().array().strs(net::textsOf(d, "records")).endArray().text());
+        });
+    } else if (type == "inviteAccepted") {
+        deliver("Java_com_vessik_ParseX_notifInviteAccpted");
+    } else if (type == "room" || type == "roomDeleted" || type == "match" || type == "roomRecord") {
+        // Room screens and room matches read these through their own requests and polls.
+    } else if (type == "autoPilot") {
+        deliver("Java_com_vessik_ParseX_notifAutoPilot");
+    } else if (type == "error") {
+        qe::log("The server refused %s: %s", net::textOf(m, "request").c_str(),
+                net::textOf(m, "error").c_str());
+        if (m.HasMember("coins"))
+            deliver("Java_com_vessik_ParseX_coins",
+                    net::JsonText().array().num(net::intOf(m, "coins")).endArray().text());
+    } else if (!handleMultiplayerPush(*this, type, m)) {
+        qe::log("Unknown server message \"%s\"", type.c_str());
+    }
+}
+
+bool ServerJava::sync(double seconds) {
+    auto& director = qe::Director::getInstance();
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds));
+    // The server answers a ping after every text sent before it: its pong closes them all.
+    bool socketUp = false;
+    {
+        std::lock_guard lock(mutex_);
+        socketUp = socket_ != nullptr;
+    }
+    if (socketUp) {
+        ++pending_;
+        sendSocket(R"({"type":"ping"})");
+    }
+    for (;;) {
+        director.processMainThreadQueue();
+        if (pending_ <= 0) break;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    qe::AutomationDriver::advanceFrames(1);
+    return true;
+}
+
+void ServerJava::registerAutomation(qe::AutomationDriver& driver) {
+    driver.registerCommand(
+        "sync", [this](const rapidjson::Value& c, qe::JsonWriter&, std::string& err) {
+            double seconds = 5;
+            if (c.HasMember("timeout") &&
+                (!qe::jsonNumber(c, "timeout", seconds) || seconds < 0 || seconds > 600)) {
+                err = "sync takes \"timeout\": seconds from 0 to 600";
+                return false;
+            }
+            if (!sync(seconds)) {
+                err = "requests to the server were still unanswered after " +
+                      std::to_string(static_cast<int>(seconds)) + " s";
+                return false;
+            }
+            return true;
+        });
+    driver.registerCommand("net.drop",
+                           [this](const rapidjson::Value&, qe::JsonWriter&, std::string&) {
+                               dropConnection();
+                               return true;
+                           });
+}
+
+}  // namespace services

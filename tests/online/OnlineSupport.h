@@ -1,0 +1,75 @@
+#pragma once
+// What the online tests stand on: the real quintara-server started on port 0 with a
+// throw-away database (and a settings file), a signed-in game as a child process speaking
+// to it, and the moves a test player chooses from the `match` report: a builder that extends
+// its longest line, and a quiet player that keeps away from everyone's chips.
+#include <rapidjson/document.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GameProcess.h"
+
+class ServerProcess {
+  public:
+    // `settingsJson` is written to a settings file when not empty; `db` empty is a SQLite
+    // file of its own; `extra` more arguments (--redis ...).
+    explicit ServerProcess(const std::string& name, const std::string& settingsJson = {},
+                           const std::string& db = {}, std::vector<std::string> extra = {});
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+    unsigned short port() const { return port_; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // One request with the given bearer token; the status and body.
+    std::pair<int, std::string> request(const std::string& method, const std::string& target,
+                                        const std::string& token, const std::string& body = {});
+
+  private:
+    std::filesystem::path dir_;
+    int pid_ = -1;
+    unsigned short port_ = 0;
+};
+
+struct Play {
+    int handIndex = 0;
+    int cell = 0;  // board index x * 10 + y
+};
+
+enum class Style { Builder, Quiet };
+
+// A play for `chip` from the `match` report; nothing when no hand card can place a chip.
+std::optional<Play> choosePlay(const rapidjson::Value& match, int chip, Style style);
+
+class OnlineGame {
+  public:
+    OnlineGame(const ServerProcess& server, const std::string& name,
+               const std::vector<std::string>& extra = {});
+    ~OnlineGame();
+    bool ok(const std::string& line);
+    rapidjson::Document send(const std::string& line) { return game_.send(line); }
+    bool sync(double seconds = 10);
+    void advance(double seconds);
+    rapidjson::Document match() { return send(R"({"cmd":"match"})"); }
+    rapidjson::Document shared() { return send(R"({"cmd":"shared"})"); }
+    int kvInt(const std::string& key);
+    // Main menu -> play -> play online.
+    bool playOnline();
+    bool tapTag(int tag);
+    // The local seat may move now.
+    bool mayMove();
+    // Plays `play` with two taps.
+    bool play(const Play& p);
+    std::string token() const;
+    const std::string& dataDir() const { return dir_; }
+    int finish() { return game_.finish(); }
+
+  private:
+    std::string dir_;
+    GameProcess game_;
+};
+
+// The board as one comparable text: card, chip owner and sequence flag of every cell.
+std::string boardText(const rapidjson::Value& match);
