@@ -48,7 +48,7 @@ class Player : public qe::Sprite {
     int chipNumber = 0;
     qe::Label* counterLabel = nullptr;
     qe::Label* nameLabel = nullptr;
-    qe::Label* levelLabel = nullptr;  // made on the first playerLevel with a text
+    qe::Label* levelLabel = nullptr;    // made on the first playerLevel with a text
     qe::Node* sequenceTally = nullptr;  // three slots beside the name
     bool tallyBeforePhoto = false;      // the tally left of the seat instead
     std::string name;
