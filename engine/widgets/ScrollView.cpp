@@ -102,6 +102,33 @@ Vec2 ScrollView::minContainerOffset() const {
     return {std::min(0.f, viewSize_.width - w), std::min(0.f, viewSize_.height - h)};
 }
 
+Rect ScrollView::scrollIndicatorRect() const {
+    constexpr float kThickness = 4, kInset = 2, kShortest = 12;
+    if (!indicator_ || !container_) return {};
+    const Vec2 low = minContainerOffset(), at = getContentOffset();
+    const bool vertical = direction_ == Direction::VERTICAL || direction_ == Direction::BOTH;
+    const bool sideways = direction_ == Direction::HORIZONTAL;
+    // Along one axis: the view's length, the content's, and the share scrolled from the start.
+    auto thumb = [&](float view, float content, float done, float& start, float& length) {
+        const float track = view - 2 * kInset;
+        length = std::clamp(track * view / content, std::min(kShortest, track), track);
+        start = kInset + std::clamp(done, 0.f, 1.f) * (track - length);
+    };
+    const Size c = getContentSize();
+    if (vertical && low.y < 0) {
+        // The start (the content's top) is in view at the lowest offset.
+        float y, h;
+        thumb(viewSize_.height, c.height * container_->getScaleY(), (at.y - low.y) / -low.y, y, h);
+        return {viewSize_.width - kInset - kThickness, viewSize_.height - y - h, kThickness, h};
+    }
+    if (sideways && low.x < 0) {
+        float x, w;
+        thumb(viewSize_.width, c.width * container_->getScaleX(), at.x / low.x, x, w);
+        return {x, kInset, w, kThickness};
+    }
+    return {};
+}
+
 Vec2 ScrollView::maxContainerOffset() const {
     return {0, 0};
 }
@@ -338,10 +365,18 @@ void ScrollView::visit(DrawContext& ctx, const Affine& parentWorld, uint8_t pare
         return;
     }
     Affine world = parentWorld * getNodeToParentTransform();
+    // The indicator above the content, inside the same clip.
+    auto drawIndicator = [&] {
+        const Rect bar = scrollIndicatorRect();
+        if (bar.size.width <= 0) return;
+        const auto alpha = static_cast<uint8_t>(210 * parentOpacity / 255);
+        drawQuad(ctx, nullptr, world, bar, Rect(0, 0, 1, 1), Color4B{205, 150, 55, alpha});
+    };
     bool axisAligned = std::fabs(world.b) < 1e-6f && std::fabs(world.c) < 1e-6f;
     if (axisAligned) {
         ctx.pushScissor(applyToRect(world, Rect(0, 0, viewSize_.width, viewSize_.height)));
         Node::visit(ctx, parentWorld, parentOpacity, parentColor);
+        drawIndicator();
         ctx.popScissor();
     } else {
         std::vector<Vec2> quad{world.apply({0, 0}), world.apply({viewSize_.width, 0}),
@@ -349,6 +384,7 @@ void ScrollView::visit(DrawContext& ctx, const Affine& parentWorld, uint8_t pare
                                world.apply({0, viewSize_.height})};
         ctx.pushClipPolygon(quad, false);
         Node::visit(ctx, parentWorld, parentOpacity, parentColor);
+        drawIndicator();
         ctx.popClip();
     }
 }

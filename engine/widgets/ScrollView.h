@@ -54,6 +54,11 @@ class ScrollView : public Node {
     void setDelegate(ScrollViewDelegate* d) { delegate_ = d; }
 
     Vec2 getContentOffset() const;
+    // The thumb of the scroll indicator in view coordinates: a thin bar along the right edge
+    // (or, scrolling sideways, the bottom) as long as the share of the content in view and
+    // placed at the share scrolled. Empty when the content fits or the indicator is off.
+    Rect scrollIndicatorRect() const;
+    void setScrollIndicatorVisible(bool v) { indicator_ = v; }
     // Animated: slides there in 0.15 s.
     void setContentOffset(Vec2 offset, bool animated = false);
     void setContentOffsetInDuration(Vec2 offset, float seconds);
@@ -102,6 +107,7 @@ class ScrollView : public Node {
     bool bounceable_ = true;
     bool clipping_ = true;
     bool touchEnabled_ = true;
+    bool indicator_ = true;
     ScrollViewDelegate* delegate_ = nullptr;
     EventListenerTouchOneByOne* listener_ = nullptr;
     Touch* touch_ = nullptr;  // the touch dragging the view

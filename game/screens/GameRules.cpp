@@ -63,6 +63,7 @@ bool GameRules::init() {
     scrollView = qe::ScrollView::create({rules.width, 0.185f * rules.height});
     scrollView->setDirection(qe::ScrollView::Direction::VERTICAL);
     scrollView->setBounceable(true);
+    scrollView->setScrollIndicatorVisible(false);  // its own bar stands beside the panel
     scrollView->setContentSize(rules);
     scrollView->setAnchorPoint({0.5f, 0.5f});
     scrollView->setIgnoreAnchorPointForPosition(false);

@@ -124,6 +124,36 @@ TEST_F(TableViewTest, ContentOffsetIsTheContainersPositionWithinBounds) {
     EXPECT_EQ(indices(t), (std::vector<ssize_t>{15, 16, 17, 18, 19}));
 }
 
+TEST_F(TableViewTest, TheIndicatorShowsTheShareInViewAndWhereItIs) {
+    // 30 rows of 40 in a 200-high view: a sixth of the content, so a sixth of the track.
+    TableView* t = makeTable();
+    const float track = 200 - 2 * 2;
+    Rect top = t->scrollIndicatorRect();
+    EXPECT_NEAR(top.size.height, track / 6, 0.01f);
+    EXPECT_NEAR(top.getMaxY(), 200 - 2, 0.01f);  // the first rows in view: at the top
+    EXPECT_NEAR(top.getMaxX(), 200 - 2, 0.01f);  // along the right edge
+    t->setContentOffset(t->maxContainerOffset());
+    EXPECT_NEAR(t->scrollIndicatorRect().getMinY(), 2, 0.01f);  // the last rows: at the bottom
+
+    // Sideways: along the bottom, at the left while the first columns are in view.
+    rows.cell = {40, 200};
+    TableView* side = makeTable(ScrollView::Direction::HORIZONTAL);
+    Rect left = side->scrollIndicatorRect();
+    EXPECT_NEAR(left.getMinX(), 2, 0.01f);
+    EXPECT_NEAR(left.getMinY(), 2, 0.01f);
+    EXPECT_NEAR(left.size.width, track / 6, 0.01f);
+
+    // Nothing when everything fits, or when it is switched off.
+    rows.cell = {200, 40};
+    rows.count = 3;
+    t->reloadData();
+    EXPECT_LE(t->scrollIndicatorRect().size.height, 0);
+    rows.count = 30;
+    t->reloadData();
+    t->setScrollIndicatorVisible(false);
+    EXPECT_LE(t->scrollIndicatorRect().size.height, 0);
+}
+
 TEST_F(TableViewTest, ReloadKeepsTheRowsInView) {
     rows.count = 10;
     TableView* t = makeTable();
