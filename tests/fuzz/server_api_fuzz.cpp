@@ -23,10 +23,6 @@ struct World : fuzzing::World {
 World& world() {
     static World* w = [] {
         auto* n = new World;
-        n->storage = std::move(openStorage("sqlite::memory:").value());
-        n->ctx = std::make_unique<Context>(Context{*n->storage, n->fanout, n->settings, n->layout,
-                                                   [] { return std::int64_t{1}; }});
-        n->domain = std::make_unique<Domain>(*n->ctx);
         ApiRequest in{"POST", "/v1/sign-in", {}, "", R"({"deviceId":"fuzz","name":"Fuzz"})"};
         rapidjson::Document d;
         d.Parse(handleApi(*n->domain, in).body.c_str());

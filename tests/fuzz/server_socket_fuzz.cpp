@@ -22,10 +22,6 @@ struct World : fuzzing::World {
 World& world() {
     static World* w = [] {
         auto* n = new World;
-        n->storage = std::move(openStorage("sqlite::memory:").value());
-        n->ctx = std::make_unique<Context>(Context{*n->storage, n->fanout, n->settings, n->layout,
-                                                   [] { return std::int64_t{1}; }});
-        n->domain = std::make_unique<Domain>(*n->ctx);
         n->a = n->domain->players.signIn("fuzz-a", "A")->player.id;
         n->b = n->domain->players.signIn("fuzz-b", "B")->player.id;
         return n;
