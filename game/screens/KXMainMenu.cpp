@@ -418,7 +418,8 @@ bool KXMainMenu::matchCanStart() {
     const std::string problem = KXGameplay::cardContentProblem();
     if (!problem.empty()) {
         qe::log("The match cannot start: %s", problem.c_str());
-        qe::messageBox("The match cannot start: " + problem + ".", localized("Ooops!"));
+        qe::messageBox(screenkit::fillIn(localized("The match cannot start: %s."), {problem}),
+                       localized("Ooops!"));
         return false;
     }
 #endif
