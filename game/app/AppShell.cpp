@@ -12,6 +12,7 @@
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/KXWrapper.h"
 #include "game/online/ParseX_Android.h"
+#include "game/progress/SoundShop.h"
 #include "game/screens/KXMainMenu.h"
 #include "game/screens/KXResouceHelper.h"
 #include "game/screens/LanguageManager.h"
@@ -80,6 +81,8 @@ bool AppShell::applicationDidFinishLaunching() {
         qe::AudioEngine::getInstance().setBackgroundMusicVolume(shared->volume);
 
     LanguageManager::getInstance();
+    for (const std::string& problem : voicemessages::catalogueProblems(shared->soundsDictionary))
+        qe::log("sounds.plist cannot be used whole: %s", problem.c_str());
     director.runWithScene(KXMainMenu::scene());
     KXWrapper::shared()->trackEvent("APP_LAUNCH", "android", "Launch", "App Started");
     store.endBatch();
