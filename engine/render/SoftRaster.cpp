@@ -1,7 +1,9 @@
 #include "engine/render/SoftRaster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace qe::soft {
 namespace {
@@ -90,7 +92,9 @@ inline void store(uint32_t& dst, float r, float g, float b, float a) {
     dst = (q(a) << 24) | (q(r) << 16) | (q(g) << 8) | q(b);
 }
 
-void drawTriangle(Target& t, const Image* img, Vertex v0, Vertex v1, Vertex v2, Op op) {
+// `exact` set: every pixel takes the floating-point path (the reference the fast paths are
+// compared with).
+void drawTriangle(Target& t, const Image* img, Vertex v0, Vertex v1, Vertex v2, Op op, bool exact) {
     Vec2 p0 = v0.position, p1 = v1.position, p2 = v2.position;
     float area = (p1 - p0).cross(p2 - p0);
     if (std::fabs(area) < 1e-6f) return;
@@ -133,9 +137,51 @@ void drawTriangle(Target& t, const Image* img, Vertex v0, Vertex v1, Vertex v2, 
         float u = (w0 * v0.uv.x + w1 * v1.uv.x + w2 * v2.uv.x) * inv;
         float v = (w0 * v0.uv.y + w1 * v1.uv.y + w2 * v2.uv.y) * inv;
         uint32_t* row = t.pixels + size_t(y) * size_t(t.pitch);
-        for (int x = from; x < to; ++x, w0 += e0.a, w1 += e1.a, w2 += e2.a, u += du, v += dv) {
+        // A white picture blended normally (turned sprites): texel positions in 16.16 fixed
+        // point, and four opaque texels away from the picture's border are filtered with 8-bit
+        // weights and stored as they are; everything else takes the exact path below.
+        const float uEnd = u + du * float(to - from), vEnd = v + dv * float(to - from);
+        const bool fixedTexels = img && white && op == Op::ALPHA && !exact && std::fabs(u) < 2 &&
+                                 std::fabs(uEnd) < 2 && std::fabs(v) < 2 && std::fabs(vEnd) < 2;
+        int32_t fu = 0, fv = 0, dfu = 0, dfv = 0;
+        if (fixedTexels) {
+            fu = static_cast<int32_t>(std::lround((u * img->width - 0.5f) * 65536.f));
+            fv = static_cast<int32_t>(std::lround((v * img->height - 0.5f) * 65536.f));
+            dfu = static_cast<int32_t>(std::lround(du * img->width * 65536.f));
+            dfv = static_cast<int32_t>(std::lround(dv * img->height * 65536.f));
+        }
+        for (int x = from; x < to;
+             ++x, w0 += e0.a, w1 += e1.a, w2 += e2.a, u += du, v += dv, fu += dfu, fv += dfv) {
             if (!inside(w0, e0.topLeft) || !inside(w1, e1.topLeft) || !inside(w2, e2.topLeft))
                 continue;
+            if (fixedTexels) {
+                const int32_t tx0 = fu >> 16, ty0 = fv >> 16;
+                if (static_cast<uint32_t>(tx0) < static_cast<uint32_t>(img->width - 1) &&
+                    static_cast<uint32_t>(ty0) < static_cast<uint32_t>(img->height - 1)) {
+                    const uint8_t* p00 = img->rgba + (size_t(ty0) * size_t(img->width) + tx0) * 4;
+                    // Two texels of each of the two rows in one load each: R, G, B, A bytes.
+                    uint64_t top, bottom;
+                    std::memcpy(&top, p00, 8);
+                    std::memcpy(&bottom, p00 + size_t(img->width) * 4, 8);
+                    static_assert(std::endian::native == std::endian::little);
+                    constexpr uint64_t kAlphas = 0xff000000ff000000ull;
+                    if ((top & bottom & kAlphas) == kAlphas) {
+                        const uint32_t fx = (fu >> 8) & 0xff, fy = (fv >> 8) & 0xff;
+                        const uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy),
+                                       w01 = (256 - fx) * fy, w11 = fx * fy;
+                        auto mix = [&](int shift) {
+                            return (uint32_t(top >> shift & 0xff) * w00 +
+                                    uint32_t(top >> (32 + shift) & 0xff) * w10 +
+                                    uint32_t(bottom >> shift & 0xff) * w01 +
+                                    uint32_t(bottom >> (32 + shift) & 0xff) * w11 + 32768) >>
+                                   16;
+                        };
+                        row[x] = 0xff000000u | (mix(0) << 16) | (mix(8) << 8) | mix(16);
+                        continue;
+                    }
+                    if (((top | bottom) & kAlphas) == 0) continue;
+                }
+            }
             float r, g, b, a;
             if (uniform) {
                 r = c0.r;
@@ -175,17 +221,17 @@ void drawTriangle(Target& t, const Image* img, Vertex v0, Vertex v1, Vertex v2, 
 }  // namespace
 
 void drawTriangles(Target& target, const Image* image, const Vertex* v, size_t count,
-                   BlendMode mode) {
+                   BlendMode mode, bool exact) {
     if (image && (!image->rgba || image->width <= 0 || image->height <= 0)) return;
     Op op = mode == BlendMode::ADDITIVE ? Op::ADD : Op::ALPHA;
     for (size_t i = 0; i + 2 < count; i += 3)
-        drawTriangle(target, image, v[i], v[i + 1], v[i + 2], op);
+        drawTriangle(target, image, v[i], v[i + 1], v[i + 2], op, exact);
 }
 
 void copyTriangles(Target& target, const Image& image, const Vertex* v, size_t count) {
     if (!image.rgba || image.width <= 0 || image.height <= 0) return;
     for (size_t i = 0; i + 2 < count; i += 3)
-        drawTriangle(target, &image, v[i], v[i + 1], v[i + 2], Op::COPY);
+        drawTriangle(target, &image, v[i], v[i + 1], v[i + 2], Op::COPY, false);
 }
 
 }  // namespace qe::soft
