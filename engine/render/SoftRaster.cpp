@@ -145,10 +145,13 @@ void drawTriangle(Target& t, const Image* img, Vertex v0, Vertex v1, Vertex v2, 
                                  std::fabs(uEnd) < 2 && std::fabs(v) < 2 && std::fabs(vEnd) < 2;
         int32_t fu = 0, fv = 0, dfu = 0, dfv = 0;
         if (fixedTexels) {
-            fu = static_cast<int32_t>(std::lround((u * img->width - 0.5f) * 65536.f));
-            fv = static_cast<int32_t>(std::lround((v * img->height - 0.5f) * 65536.f));
-            dfu = static_cast<int32_t>(std::lround(du * img->width * 65536.f));
-            dfv = static_cast<int32_t>(std::lround(dv * img->height * 65536.f));
+            auto fixed = [](float f) {
+                return static_cast<int32_t>(f * 65536.f + (f >= 0 ? 0.5f : -0.5f));
+            };
+            fu = fixed(u * img->width - 0.5f);
+            fv = fixed(v * img->height - 0.5f);
+            dfu = fixed(du * img->width);
+            dfv = fixed(dv * img->height);
         }
         for (int x = from; x < to;
              ++x, w0 += e0.a, w1 += e1.a, w2 += e2.a, u += du, v += dv, fu += dfu, fv += dfv) {
