@@ -83,6 +83,10 @@ bool AppShell::applicationDidFinishLaunching() {
     LanguageManager::getInstance();
     for (const std::string& problem : voicemessages::catalogueProblems(shared->soundsDictionary))
         qe::log("sounds.plist cannot be used whole: %s", problem.c_str());
+    std::string namesProblem;
+    shared->dummyPlayerNames(&namesProblem);
+    if (!namesProblem.empty())
+        qe::log("%s; the auto-pilot's opponent may be called \"Computer\"", namesProblem.c_str());
     director.runWithScene(KXMainMenu::scene());
     KXWrapper::shared()->trackEvent("APP_LAUNCH", "android", "Launch", "App Started");
     store.endBatch();

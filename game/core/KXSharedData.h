@@ -20,6 +20,9 @@ class KXSharedData : public qe::Node {
     // Pieces of `text` between occurrences of `separator`; no empty last piece.
     static std::vector<std::string> splitBeforSlash(const std::string& text, char separator);
     std::vector<std::string> allKeysofDic(const qe::ValueMap& dictionary);
+    // The names of card.plist's "DummyPalyers" (what the auto-pilot's opponent is called);
+    // `problem`, when given, says why the list or some of it cannot be used ("" when whole).
+    std::vector<std::string> dummyPlayerNames(std::string* problem = nullptr) const;
     bool urlAlreadyexist(const std::string& url) const;
     bool imgAlreadyexist(const std::string& key) const;
 

@@ -768,13 +768,9 @@ void KXMainMenu::startAutoPoilet(float) {
     shared->playerName = "You";
     shared->isAutoPilot = true;
     shared->computerLevel = quintara::rules::ComputerLevel::Medium;
-    auto it = shared->cardDictionary.find("DummyPalyers");
-    const qe::ValueVector empty;
-    const qe::ValueVector& names =
-        it != shared->cardDictionary.end() ? it->second.asValueVector() : empty;
+    const std::vector<std::string> names = shared->dummyPlayerNames();
     if (!names.empty())
-        shared->opponentName =
-            names[qe::arc4random_uniform(static_cast<uint32_t>(names.size()))].asString();
+        shared->opponentName = names[qe::arc4random_uniform(static_cast<uint32_t>(names.size()))];
     else
         shared->opponentName = "Computer";
     removeChildByTag(kOnlineLoadingTag);
