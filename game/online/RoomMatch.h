@@ -9,12 +9,18 @@
 // back to the rooms with a message. Records that arrive are applied in order, after the
 // replay, one per frame.
 class KXGameplay;
+namespace qe {
+class AutomationDriver;
+}
 
 namespace online {
 
 // `settingAccordingToNumberOfPlayer`, room branch: seats the players and takes path A (no
 // match yet) or B (a stored match) on a freshly built scene.
 void beginRoomMatch(KXGameplay* scene);
+
+// `debug.openRoomMatch` (RoomMatchAutomation.cpp).
+void registerRoomMatchAutomation(qe::AutomationDriver& driver);
 
 // Seconds the scene waits for the lists of a match before it gives up.
 inline constexpr float kRoomListsTimeout = 30;
