@@ -149,6 +149,31 @@ TEST_F(RoomMatchTest, AListOfOnlyTheOpeningRecordDrawsTheFirstCardThenTimesOrPol
     }
 }
 
+// Whether a node or one below it draws `texture`.
+bool draws(const qe::Node* node, const qe::Texture2D* texture) {
+    if (auto* sprite = dynamic_cast<const qe::Sprite*>(node);
+        sprite && sprite->getTexture() == texture)
+        return true;
+    for (const qe::Node* child : node->getChildren())
+        if (draws(child, texture)) return true;
+    return false;
+}
+
+TEST_F(RoomMatchTest, TheOtherSeatsShowTheirMembersPictures) {
+    qe::Sprite* picture = qe::Sprite::create("sir.png");
+    ASSERT_NE(picture, nullptr);
+    qe::Texture2D* texture = picture->getTexture();
+    texture->retain();
+    KXSharedData::getSharedInstance()->roomPlayerNames = {"Bob1"};
+    KXSharedData::getSharedInstance()->roomPlayerTextures = {texture};
+    openTwoPlayers(0, {kOpening});
+    ASSERT_EQ(game()->playerDetails.size(), 2u);
+    EXPECT_TRUE(draws(game()->playerDetails[1], texture)) << "Bob1's seat";
+    EXPECT_FALSE(draws(game()->playerDetails[0], texture)) << "the local seat keeps its own";
+    KXSharedData::getSharedInstance()->roomPlayerTextures.clear();
+    texture->release();
+}
+
 TEST_F(RoomMatchTest, PassesAtTheEndAreSkippedInTheSameCallAndDrawNothing) {
     openTwoPlayers(1, {kOpening, "0,4,4,c,5,0,1,1", "1,-9,-9,-9,-9,0,2,2", "0,-9,-9,-9,-9,0,1,1"});
     advance(0.25);  // the first call: the opening card and the move
@@ -370,8 +395,8 @@ TEST_F(RoomMatchTest, AStoredMoveCarriesTheHandBlockAndThePassRepeatsTheLastPosi
 
 TEST_F(RoomMatchTest, RecordsStoredElsewhereArriveInOrderAfterTheReplay) {
     // Four records to replay, seat 0 to move next; its move arrives while the first is on show.
-    openTwoPlayers(1, {kOpening, "0,1,1,c,5,0,1,1", "1,2,2,d,5,0,2,2", "0,3,3,h,5,0,1,1",
-                       "1,4,4,s,5,0,2,2"});
+    openTwoPlayers(
+        1, {kOpening, "0,1,1,c,5,0,1,1", "1,2,2,d,5,0,2,2", "0,3,3,h,5,0,1,1", "1,4,4,s,5,0,2,2"});
     advance(0.25);
     callback("ParseX_setboardDataUpdate", R"(["0,5,5,c,6,10,1,1"])");
     callback("KXMultiplayerBridge_getMsg", R"(["0,5,5,c,6,10,1,1"])");
