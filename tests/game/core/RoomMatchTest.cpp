@@ -174,6 +174,25 @@ TEST_F(RoomMatchTest, TheOtherSeatsShowTheirMembersPictures) {
     texture->release();
 }
 
+TEST_F(RoomMatchTest, SixPlayersSitInThreeTeamsAndTakeTheirBlocksOfFive) {
+    prepare(6, 4, true, false);
+    deliver({kOpening}, topHands(30), topDeal(30));
+    openScene();
+    advance(0.25);
+    auto m = match();
+    const auto names = topHands(30);
+    EXPECT_EQ(handOf(m), std::vector<std::string>(names.begin() + 20, names.begin() + 25));
+    EXPECT_EQ(m["deckSize"].GetInt(), 104 - 30 - 1);
+    ASSERT_EQ(game()->playerDetails.size(), 6u);
+    // Seat k stands for turn index (4 + k) % 6; turn indices 1 and 4 play chip 2 together.
+    const int chips[] = {2, 3, 1, 2, 3, 1};
+    for (size_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(game()->playerDetails[k]->getPlayerId(), static_cast<int>((4 + k) % 6) + 1);
+        EXPECT_EQ(game()->playerDetails[k]->chipNumber, chips[k]) << k;
+    }
+    EXPECT_TRUE(game()->turnFlags[2]) << "turn index 0 opens";
+}
+
 TEST_F(RoomMatchTest, PassesAtTheEndAreSkippedInTheSameCallAndDrawNothing) {
     openTwoPlayers(1, {kOpening, "0,4,4,c,5,0,1,1", "1,-9,-9,-9,-9,0,2,2", "0,-9,-9,-9,-9,0,1,1"});
     advance(0.25);  // the first call: the opening card and the move
