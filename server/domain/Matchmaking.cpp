@@ -5,6 +5,7 @@
 #include "common/Json.h"
 #include "core/rules/dealing.h"
 #include "core/rules/seating.h"
+#include "domain/Messages.h"
 
 namespace quintara::server {
 
@@ -256,10 +257,7 @@ Outcome<Done> Matchmaking::relay(const PlayerRow& me, const std::string& matchId
         return Done{};
     }
     if (kind == "VOICE_MSG") {
-        const bool path = payload.size() <= 128 && payload.rfind("sounds/", 0) == 0 &&
-                          payload.size() > 11 && payload.ends_with(".mp3") &&
-                          payload.find("..") == std::string::npos;
-        if (!path)
+        if (!isVoiceClipPath(payload))
             return refuse(Refusal::BadRequest, "A voice message is a clip path sounds/....mp3.");
         JsonOut out;
         out.begin()

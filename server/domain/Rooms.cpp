@@ -4,6 +4,7 @@
 
 #include "common/Json.h"
 #include "core/rules/seating.h"
+#include "domain/Messages.h"
 #include "storage/ListText.h"
 
 namespace quintara::server {
@@ -350,6 +351,28 @@ Outcome<Done> Rooms::deleteMatch(const PlayerRow& me, Id id) {
     auto done = ctx_.storage.deleteMatch(id);
     if (done) pushRoom(room.value(), "room", me.id);
     return done;
+}
+
+Outcome<Done> Rooms::sendVoice(const PlayerRow& me, Id id, const std::string& clip) {
+    if (!isVoiceClipPath(clip))
+        return refuse(Refusal::BadRequest, "A voice message is a clip path sounds/....mp3.");
+    auto room = openRoom(me, id, false);
+    if (!room) return room.fault();
+    if (!room->hasMatch)
+        return refuse(Refusal::Conflict, "The room has no match to send a voice message in.");
+    auto paid = economy_.spend(me, "voice-send");
+    if (!paid) return paid.fault();
+    JsonOut out;
+    out.begin()
+        .field("type", "roomVoice")
+        .field("roomId", std::to_string(id))
+        .field("clip", clip)
+        .field("from", me.name)
+        .end();
+    for (const MemberRow& m : room->members)
+        if (m.status == "accepted" && m.player.id != me.id)
+            ctx_.fanout.push(m.player.id, out.text());
+    return Done{};
 }
 
 }  // namespace quintara::server

@@ -57,6 +57,9 @@ class Rooms {
                                        const std::optional<std::string>& played,
                                        const std::optional<HandBlock>& block = std::nullopt);
     Outcome<Done> deleteMatch(const PlayerRow& me, Id room);
+    // A voice message to the room's other accepted members during its match, for the price
+    // of sending one.
+    Outcome<Done> sendVoice(const PlayerRow& me, Id room, const std::string& clip);
 
     // The room's finished matches (kept finishedMatchDays), for its members.
     Outcome<std::vector<FinishedMatchRow>> finishedMatches(const PlayerRow& me, Id room);

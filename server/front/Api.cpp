@@ -167,6 +167,13 @@ ApiResponse roomRoutes(Domain& d, Call& c) {
         writeRoom(out, updated.value());
         return ok(out.end().text());
     }
+    if (n == 3 && c.parts[2] == "voice" && m == "POST") {
+        auto clip = c.body.text("clip", 128);
+        if (auto f = failed(clip)) return *f;
+        auto sent = d.rooms.sendVoice(c.me, room, clip.value());
+        if (auto f = failed(sent)) return *f;
+        return ok("{}");
+    }
     if (n == 3 && c.parts[2] == "renew" && m == "POST") {
         auto renewed = d.rooms.renew(c.me, room);
         if (auto f = failed(renewed)) return *f;

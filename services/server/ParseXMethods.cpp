@@ -209,8 +209,14 @@ void registerParseX(ServerJava& java) {
                        net::JsonText().object().key("item").str(owned.back()).endObject().text());
         return none();
     });
-    def("sendSound", "(Ljava/lang/String;Ljava/lang/String;)V", [](JNIEnv*, Args) {
-        return none();  // room matches are turn by turn: no live clip to play
+    // A voice message in a room match: the server charges it and plays it to the members
+    // in the room's match; the recipients are the room's, so the list is not sent.
+    def("sendSound", "(Ljava/lang/String;Ljava/lang/String;)V", [j](JNIEnv*, Args a) {
+        const std::string room = followedRoom();
+        if (room.empty()) return none();
+        j->request("POST", "/v1/rooms/" + net::urlEncode(room) + "/voice",
+                   net::JsonText().object().key("clip").str(argText(a, 0)).endObject().text());
+        return none();
     });
     def("getLeaderboardData", "(I)V", [j](JNIEnv* env, Args) {
         int skip = 0;

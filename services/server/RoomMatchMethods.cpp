@@ -313,6 +313,13 @@ void registerRoomMatches(ServerJava& java) {
 
 // Socket thread: a record another seat stored in a room of this player.
 bool handleRoomPush(ServerJava& java, const std::string& type, const rapidjson::Value& m) {
+    if (type == "roomVoice") {
+        // Heard only in the room's match.
+        java.onMain([room = net::textOf(m, "roomId"), clip = net::textOf(m, "clip")] {
+            if (!room.empty() && room == followedRoom()) playVoiceClip(clip);
+        });
+        return true;
+    }
     if (type != "roomRecord") return false;
     java.onMain(
         [&java, room = net::textOf(m, "roomId"), index = net::intOf(m, "index"),

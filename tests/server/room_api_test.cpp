@@ -205,6 +205,48 @@ TEST_P(RoomApiTest, AFinishedMatchIsKeptForTheRoomsMembersForItsDays) {
     EXPECT_EQ(call("GET", base + "/finished", bob.token).json["matches"].Size(), 0u);
 }
 
+// A voice message in a room match: members only, one of the game's clips, the sending price
+// charged, heard by the other members.
+TEST_P(RoomApiTest, AVoiceMessageInARoomMatchReachesTheOthersForItsPrice) {
+    Device ann = signIn("device-a", "Ann"), bob = signIn("device-b", "Bob"),
+           eve = signIn("device-e", "Eve");
+    const std::string base = roomOf(ann, bob);
+    const std::string clip = R"({"clip":"sounds/english/hello1.mp3"})";
+    EXPECT_EQ(call("POST", base + "/voice", bob.token, clip).status, 409) << "no match yet";
+    ASSERT_EQ(createTopMatch(base, ann), 200);
+    const std::int64_t annCoins = coins(ann), bobCoins = coins(bob);
+    const struct {
+        const char* what;
+        const Device* from;
+        std::string body;
+        int status;
+    } refused[] = {
+        {"not a member", &eve, clip, 403},
+        {"not a clip", &bob, R"({"clip":"/etc/passwd"})", 400},
+        {"out of the folder", &bob, R"({"clip":"sounds/../../x.mp3"})", 400},
+        {"no clip", &bob, "{}", 400},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(call("POST", base + "/voice", r.from->token, r.body).status, r.status) << r.what;
+    EXPECT_EQ(coins(bob), bobCoins);
+
+    pushes_.clear();
+    ASSERT_EQ(call("POST", base + "/voice", bob.token, clip).status, 200);
+    EXPECT_EQ(coins(bob), bobCoins - settings_.voiceSendPrice);
+    EXPECT_EQ(coins(ann), annCoins);
+    // Ann spent her coins on the room: the price is refused, nothing is sent.
+    ASSERT_LT(annCoins, settings_.voiceSendPrice);
+    EXPECT_EQ(call("POST", base + "/voice", ann.token, clip).status, 402);
+    int heard = 0;
+    for (const auto& [player, text] : pushes_)
+        if (text.find("\"roomVoice\"") != std::string::npos) {
+            EXPECT_EQ(std::to_string(player), ann.playerId);
+            EXPECT_NE(text.find("sounds/english/hello1.mp3"), std::string::npos);
+            ++heard;
+        }
+    EXPECT_EQ(heard, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RoomApiTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& param) { return param.param; });
 
