@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/base/Ref.h"
 #include "services/scripted/NativeDeclarations.h"
 #include "services/scripted/ScriptedJava.h"
 
@@ -35,6 +36,8 @@ inline std::string callEveryCallback() {
         std::string error;
         if (!services::ScriptedJava::invokeCallback(d.name, args, error))
             failures += d.name + ": " + error + "\n";
+        // What the callback left for the end of the frame goes, as the frame loop would.
+        qe::AutoreleasePool::current().drain();
     }
     return failures;
 }
