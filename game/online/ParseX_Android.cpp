@@ -77,6 +77,10 @@ bool ParseX_Android::checkRoomExpiry(const std::string& roomId, int roomIndex) {
                               roomIndex);
 }
 
+bool ParseX_Android::renewRoom(std::string roomId, int roomIndex) {
+    return javacall::callBool(kClass, "renewRoom", "(Ljava/lang/String;I)Z", roomId, roomIndex);
+}
+
 void ParseX_Android::createMatch(const std::string& roomId, int roomIndex,
                                  const std::vector<std::string>& moveRecords,
                                  const std::vector<std::string>& cardNames,

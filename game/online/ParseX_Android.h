@@ -1,6 +1,6 @@
 #pragma once
 // Requests to the backend's Java class "com/vessik/ParseX". Most answer later through the
-// callbacks of ParseXCallbacks.cpp; the three yes/no and three text requests wait for the
+// callbacks of ParseXCallbacks.cpp; the yes/no and the three text requests wait for the
 // Java side's answer. A method the Java side lacks is skipped: yes/no requests then answer
 // false, text requests an empty text. Call on the engine's main thread.
 #include <string>
@@ -26,6 +26,8 @@ class ParseX_Android {
                                                   const char* status);
     bool checkIfMatchExist(const std::string& roomId, int roomIndex);
     bool checkRoomExpiry(const std::string& roomId, int roomIndex);
+    // Extends an expired room's life (free); true when the backend renewed it.
+    bool renewRoom(std::string roomId, int roomIndex);
     void createMatch(const std::string& roomId, int roomIndex,
                      const std::vector<std::string>& moveRecords,
                      const std::vector<std::string>& cardNames,
