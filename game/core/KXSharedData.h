@@ -11,6 +11,10 @@
 #include "engine/scene/Sprite.h"
 #include "engine/storage/Value.h"
 
+// Where the lists of a room match (`roomBoardData`, `roomPlayerCards`, `removedFullHandCards`)
+// stand: asked for with getMatch or createMatch, then complete or not delivered at all.
+enum class RoomMatchLists { Idle, Requested, Ready, Failed };
+
 class KXSharedData : public qe::Node {
   public:
     static KXSharedData* getSharedInstance();
@@ -80,6 +84,14 @@ class KXSharedData : public qe::Node {
     std::vector<std::string> roomBoardData;
     std::vector<std::string> roomPlayerCards;
     std::vector<int> removedFullHandCards;
+    RoomMatchLists roomMatchLists = RoomMatchLists::Idle;
+    // A room's finished matches, one summary each: "matchId|endedAt|winnerChip|moves|names",
+    // the names each followed by "^".
+    std::vector<std::string> finishedMatches;
+    // One finished match whole: [0] "matchId|endedAt|winnerChip", [1] the seats' names each
+    // followed by "^", [2] the dealt positions each followed by ",", [3] the final hands each
+    // followed by "^", then its move records in order.
+    std::vector<std::string> finishedMatch;
     int totalPlayersInRoom = 0;
     std::vector<std::string> roomNameAndIds;
     std::string selectedRoomId;

@@ -32,6 +32,8 @@ class ParseX_Android {
                      const std::vector<std::string>& moveRecords,
                      const std::vector<std::string>& cardNames,
                      const std::vector<int>& deckPositions);
+    // getMatch and createMatch mark the match's lists as awaited (`roomMatchLists`); the Java
+    // side answers with the lists and then `notifMatchReady`.
     void getMatch(const std::string& roomId, int roomIndex);
     void getUpdatedMatch(const std::string& roomId, int roomIndex);
     void updateMatch(const std::string& roomId, int roomIndex, const std::string& moveRecord,
@@ -41,6 +43,11 @@ class ParseX_Android {
     void matchEnded(const std::string& roomId, int roomIndex);
     void deleteMatchDataAfterMatchEnd(const std::string& roomId, int roomIndex);
     void clearArrays();
+    // The finished matches the backend keeps for a room: `setFinishedMatches` with one summary
+    // each, then "NOTIF_FINISHED_MATCHES"; one of them whole: `setFinishedMatch`, then
+    // "NOTIF_FINISHED_MATCH".
+    void getFinishedMatches(const std::string& roomId);
+    void getFinishedMatch(const std::string& roomId, const std::string& matchId);
     void updateWinLose(bool won);
     void updateCoins(int delta);
     void updateXp(int delta);

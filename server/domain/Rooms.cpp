@@ -33,6 +33,14 @@ Outcome<RoomRow> Rooms::memberRoom(const PlayerRow& me, Id id, bool creatorOnly)
     return r;
 }
 
+Outcome<RoomRow> Rooms::openRoom(const PlayerRow& me, Id id, bool creatorOnly) {
+    auto room = memberRoom(me, id, creatorOnly);
+    if (!room) return room.fault();
+    if (room->expiresAt <= ctx_.now())
+        return refuse(Refusal::Conflict, "The room has expired; renew it first.");
+    return room;
+}
+
 void Rooms::pushRoom(const RoomRow& room, const std::string& type, Id except) {
     JsonOut out;
     out.begin().field("type", type).field("roomId", std::to_string(room.id)).end();
@@ -90,7 +98,7 @@ Outcome<Done> Rooms::remove(const PlayerRow& me, Id id) {
 
 Outcome<RoomRow> Rooms::invite(const PlayerRow& me, Id id,
                                const std::vector<std::string>& invitationIds) {
-    auto room = memberRoom(me, id, true);
+    auto room = openRoom(me, id, true);
     if (!room) return room.fault();
     if (room->hasMatch)
         return refuse(Refusal::Conflict, "You can't add more invites in existing match");
@@ -122,7 +130,7 @@ Outcome<RoomRow> Rooms::invite(const PlayerRow& me, Id id,
 }
 
 Outcome<std::vector<RoomRow>> Rooms::invitations(const PlayerRow& me) {
-    return ctx_.storage.invitationsOf(me.id);
+    return ctx_.storage.invitationsOf(me.id, ctx_.now());
 }
 
 Outcome<bool> Rooms::answer(const PlayerRow& me, Id id, const std::string& status) {
@@ -141,6 +149,17 @@ Outcome<bool> Rooms::expired(const PlayerRow& me, Id id) {
     auto room = memberRoom(me, id, false);
     if (!room) return room.fault();
     return room->expiresAt <= ctx_.now();
+}
+
+Outcome<std::int64_t> Rooms::renew(const PlayerRow& me, Id id) {
+    auto room = memberRoom(me, id, false);
+    if (!room) return room.fault();
+    const std::int64_t expiresAt =
+        std::max(room->expiresAt, ctx_.now()) + ctx_.settings.roomExpiryDays * 86400;
+    auto done = ctx_.storage.renewRoom(id, expiresAt);
+    if (!done) return done.fault();
+    pushRoom(room.value(), "room", me.id);
+    return expiresAt;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -166,7 +185,7 @@ Outcome<RoomMatchView> Rooms::createMatch(const PlayerRow& me, Id id,
                                           const std::vector<std::string>& records,
                                           const std::vector<std::string>& hands,
                                           const std::vector<int>& dealt) {
-    auto room = memberRoom(me, id, true);
+    auto room = openRoom(me, id, true);
     if (!room) return room.fault();
     if (room->hasMatch) return refuse(Refusal::Conflict, "The room has a match already.");
     RoomMatchRow row;
@@ -216,15 +235,33 @@ Outcome<RoomMatchView> Rooms::match(const PlayerRow& me, Id id) {
 }
 
 Outcome<RoomMatchView> Rooms::storeRecord(const PlayerRow& me, Id id, const std::string& record,
-                                          const std::optional<std::string>& played) {
+                                          const std::optional<std::string>& played,
+                                          const std::optional<HandBlock>& block) {
+    auto room = openRoom(me, id, false);
+    if (!room) return room.fault();
     auto view = match(me, id);
     if (!view) return view.fault();
     auto state = replay(view->row);
     if (!state) return state.fault();
+    const int size = rules::handSizeFor(view->row.players);
+    if (block && (block->first != size * view->mySeat || block->end != block->first + size))
+        return refuse(Refusal::BadRequest,
+                      "The hand block is [" + std::to_string(size * view->mySeat) + ", " +
+                          std::to_string(size * (view->mySeat + 1)) + ") for your seat.");
     std::optional<std::string_view> card;
     if (played && !played->empty()) card = *played;
     auto applied = state->applyRecord(view->mySeat, record, card, me.powerUps > 0);
     if (!applied) return applied.fault();
+    if (block) {
+        std::vector<std::string> sent = block->hand, held;
+        for (const auto& c : state->hand(view->mySeat))
+            held.push_back(rules::formatCardName(c.name));
+        std::sort(sent.begin(), sent.end());
+        std::sort(held.begin(), held.end());
+        if (sent != held)
+            return refuse(Refusal::Conflict,
+                          "Your hand differs from the match's; reload the match.");
+    }
     const bool usedPowerUp = applied->converted;
     std::vector<Change> changes;
     if (usedPowerUp) changes.push_back({me.id, 0, 0, 0, 0, -1, "power-up-used"});
@@ -239,8 +276,26 @@ Outcome<RoomMatchView> Rooms::storeRecord(const PlayerRow& me, Id id, const std:
         changes.insert(changes.end(), credit.begin(), credit.end());
     }
     const std::size_t index = view->row.records.size();
+    std::optional<FinishedMatchRow> finished;
+    if (applied->over) {
+        finished.emplace();
+        finished->room = id;
+        finished->endedAt = ctx_.now();
+        finished->winnerChip = applied->winnerChip;
+        for (Id p : view->row.roster) {
+            std::string name;
+            for (const MemberRow& m : room->members)
+                if (m.player.id == p) name = m.player.name;
+            finished->names.push_back(name);
+        }
+        finished->dealt = view->row.dealt;
+        finished->hands = state->handNames();
+        finished->records = view->row.records;
+        finished->records.push_back(record);
+    }
     auto stored = ctx_.storage.appendRecord(id, index, record, usedPowerUp ? *played : "",
-                                            state->handNames(), applied->over, changes, ctx_.now());
+                                            state->handNames(), applied->over, changes, ctx_.now(),
+                                            finished ? &*finished : nullptr);
     if (!stored) return stored.fault();
     view->row.records.push_back(record);
     view->row.hands = state->handNames();
@@ -260,6 +315,29 @@ Outcome<RoomMatchView> Rooms::storeRecord(const PlayerRow& me, Id id, const std:
         if (auto p = ctx_.storage.player(c.player); p && p.value())
             economy_.pushProfile(*p.value());
     return view;
+}
+
+Outcome<std::vector<FinishedMatchRow>> Rooms::finishedMatches(const PlayerRow& me, Id id) {
+    auto room = memberRoom(me, id, false);
+    if (!room) return room.fault();
+    return ctx_.storage.finishedMatches(id, kFinishedListed);
+}
+
+Outcome<FinishedMatchRow> Rooms::finishedMatch(const PlayerRow& me, Id id, Id match) {
+    auto room = memberRoom(me, id, false);
+    if (!room) return room.fault();
+    auto row = ctx_.storage.finishedMatch(id, match);
+    if (!row) return row.fault();
+    if (!row.value()) return refuse(Refusal::NotFound, "The room keeps no such match.");
+    return *row.value();
+}
+
+std::int64_t Rooms::finishedBefore() const {
+    return ctx_.now() - ctx_.settings.finishedMatchDays * 86400;
+}
+
+Outcome<std::int64_t> Rooms::purgeFinished() {
+    return ctx_.storage.purgeFinishedMatches(finishedBefore());
 }
 
 Outcome<Done> Rooms::deleteMatch(const PlayerRow& me, Id id) {

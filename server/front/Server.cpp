@@ -135,6 +135,9 @@ struct Server::Impl {
 
     void accept();
     void tick();
+    void purgeFinished();
+    static constexpr std::uint64_t kPurgeTicks = 3600;  // once an hour, and at the start
+    std::uint64_t ticks = 0;
     void deliver(Id player, const std::string& message);
     void resume(Id player, std::int64_t after, class WsSession& to);
     void away(Id player);
@@ -417,7 +420,20 @@ void Server::Impl::tick() {
     ticker.async_wait([this](beast::error_code ec) {
         if (ec || stopping) return;
         d.matchmaking.tick();
+        if (ticks++ % kPurgeTicks == 0) purgeFinished();
         tick();
+    });
+}
+
+// Finished room matches past their days go, off the event loop when a worker is there.
+void Server::Impl::purgeFinished() {
+    if (!d.ctx.background) {
+        d.rooms.purgeFinished();
+        return;
+    }
+    d.ctx.background->add([before = d.rooms.finishedBefore()](Storage& storage) {
+        storage.purgeFinishedMatches(before);
+        return std::function<void()>();
     });
 }
 

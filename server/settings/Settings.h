@@ -29,6 +29,7 @@ struct Settings {
     std::int64_t videoRewardsPerDay = 3;
     std::int64_t matchmakingTimeoutSeconds = 30;
     std::int64_t roomExpiryDays = 30;
+    std::int64_t finishedMatchDays = 30;
     std::int64_t professionalRoomMinXp = 50;
     std::int64_t leaderboardPageSize = 10;
     std::int64_t leaderboardMaxRows = 100;

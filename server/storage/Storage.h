@@ -58,6 +58,18 @@ struct RoomMatchRow {
     bool ended = false;
 };
 
+// A room match kept after its end, so that the room's members can watch it again.
+struct FinishedMatchRow {
+    Id id = 0;
+    Id room = 0;
+    std::int64_t endedAt = 0;
+    int winnerChip = 0;              // 0: a draw
+    std::vector<std::string> names;  // the seats' names by turn index
+    std::vector<int> dealt;
+    std::vector<std::string> hands;  // as the match ended
+    std::vector<std::string> records;
+};
+
 class Storage {
   public:
     virtual ~Storage() = default;
@@ -103,22 +115,30 @@ class Storage {
     virtual Outcome<std::vector<RoomRow>> roomsOf(Id player, bool professional) = 0;
     virtual Outcome<std::optional<RoomRow>> room(Id room) = 0;
     virtual Outcome<Done> renameRoom(Id room, const std::string& title) = 0;
+    virtual Outcome<Done> renewRoom(Id room, std::int64_t expiresAt) = 0;
     virtual Outcome<Done> deleteRoom(Id room) = 0;
     virtual Outcome<Done> invite(Id room, const std::vector<Id>& players) = 0;
-    // Rooms where the player has an open invitation.
-    virtual Outcome<std::vector<RoomRow>> invitationsOf(Id player) = 0;
+    // Rooms not expired at `now` where the player has an open invitation.
+    virtual Outcome<std::vector<RoomRow>> invitationsOf(Id player, std::int64_t now) = 0;
     virtual Outcome<Done> answerInvitation(Id room, Id player, const std::string& status) = 0;
 
     // Room matches.
     virtual Outcome<Done> createMatch(const RoomMatchRow& match) = 0;
     virtual Outcome<std::optional<RoomMatchRow>> match(Id room) = 0;
     // Appends record number `index` (refused when another was stored first), replaces the
-    // hands, marks the end, and credits `changes` once, all in one transaction.
+    // hands, marks the end, credits `changes` once and keeps `finished` (the match that this
+    // record ended), all in one transaction.
     virtual Outcome<Done> appendRecord(Id room, std::size_t index, const std::string& record,
                                        const std::string& played,
                                        const std::vector<std::string>& hands, bool ended,
-                                       const std::vector<Change>& changes, std::int64_t now) = 0;
+                                       const std::vector<Change>& changes, std::int64_t now,
+                                       const FinishedMatchRow* finished = nullptr) = 0;
     virtual Outcome<Done> deleteMatch(Id room) = 0;
+    // The room's kept matches, the latest first, at most `limit`.
+    virtual Outcome<std::vector<FinishedMatchRow>> finishedMatches(Id room, int limit) = 0;
+    virtual Outcome<std::optional<FinishedMatchRow>> finishedMatch(Id room, Id match) = 0;
+    // Forgets the matches that ended before `before`; answers how many.
+    virtual Outcome<std::int64_t> purgeFinishedMatches(std::int64_t before) = 0;
 
     virtual Outcome<Done> analyticsEvent(Id player, const std::string& screen,
                                          const std::string& platform, const std::string& type,

@@ -73,6 +73,7 @@ void registerMultiplayer(ServerJava& java) {
         [](JNIEnv*, Args) { return none(); });
     def("startMultiplayerReal", "(I)V", [j](JNIEnv*, Args a) {
         j->expectMatchResult(false);
+        unfollowRoom();  // no room's record may reach a real-time match
         j->sendSocket(net::JsonText()
                           .object()
                           .key("type")
