@@ -114,6 +114,8 @@ void InvitationCenter::setBackground() {
     const float scale = screenScale();
     const qe::Vec2 mid = centre();
     KXResouceHelper* ui = KXResouceHelper::getSharedInstance();
+    // A whole screen of its own: nothing of the screen below shows through.
+    addCover(this, "brown_background.png", -1);
     if (auto* blocker =
             ui->nodeButtonItemSprite("empty_overlay.png", "empty_overlay.png", "", scale, scale,
                                      mid.x, mid.y, [this](qe::Ref* s) { doNothing(s); }))

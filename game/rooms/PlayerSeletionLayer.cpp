@@ -76,6 +76,8 @@ void PlayerSeletionLayer::setBackground() {
     KXResouceHelper* ui = KXResouceHelper::getSharedInstance();
     const float margin = 4 * scale;
 
+    // A whole screen of its own: nothing of the screen below shows through.
+    addCover(this, "brown_background.png", -1);
     if (auto* blocker =
             ui->nodeButtonItemSprite("empty_overlay.png", "empty_overlay.png", "", scale, scale,
                                      mid.x, mid.y, [this](qe::Ref* s) { doNothing(s); }))
