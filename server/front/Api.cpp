@@ -1,5 +1,6 @@
 #include "front/Api.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <vector>
@@ -36,8 +37,14 @@ ApiResponse playerReply(const PlayerRow& p) {
 }
 
 // The room record the game reads: "title^id|name^serviceId^yes^invitationId^picture|...".
+// A room nobody else is in (yet, or any more) is its header alone: the game opens the player
+// picker for it.
 std::string roomRecord(const RoomRow& r) {
     std::string text = r.title + "^" + std::to_string(r.id);
+    const bool others = std::any_of(r.members.begin(), r.members.end(), [&](const MemberRow& m) {
+        return m.player.id != r.creator && m.status != "canceled";
+    });
+    if (!others) return text;
     for (const MemberRow& m : r.members) {
         if (m.status == "canceled") continue;
         text += "|" + m.player.name + "^" + m.player.serviceId + "^" +

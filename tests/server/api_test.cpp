@@ -76,12 +76,22 @@ TEST_P(ApiTest, RefusedRequestsChangeNothing) {
     ASSERT_EQ(room.status, 200);
     const std::string id = room.json["room"]["roomId"].GetString();
     const std::string base = "/v1/rooms/" + id;
+    // Nobody else in it: the game's record is the header alone (the game offers the picker).
+    EXPECT_EQ(std::string(call("GET", "/v1/rooms", ann.token).json["records"][0].GetString()),
+              "Friday^" + id);
     ASSERT_EQ(call("POST", base + "/invitations", ann.token,
                    R"({"invitationIds":[")" + bob.invitationId + "\"]}")
                   .status,
               200);
     ASSERT_EQ(call("POST", "/v1/invitations/" + id, bob.token, R"({"status":"accepted"})").status,
               200);
+    {
+        const std::string record =
+            call("GET", "/v1/rooms", ann.token).json["records"][0].GetString();
+        EXPECT_EQ(record.rfind("Friday^" + id + "|Ann^", 0), 0u) << record;
+        EXPECT_NE(record.find("|Bob^"), std::string::npos) << record;
+        EXPECT_NE(record.find("^yes^" + bob.invitationId + "^"), std::string::npos) << record;
+    }
     // Ann deals: every card from the top of the deck.
     auto state = MatchState::fromRoomDeal(layout_, 2, std::vector<int>(14, 0), 0);
     ASSERT_TRUE(state.ok());

@@ -104,6 +104,26 @@ TEST_F(RoomsScreenTest, OnlyTheCreatorHasButtonsButAnyMemberOpensTheMatch) {
     }
 }
 
+TEST_F(RoomsScreenTest, AnAcceptedInviteReopensTheRoomsAndADealStartsTheMatch) {
+    for (bool pro : {false, true}) {
+        ASSERT_NE(openRooms({"Mine^r0|" + member("Sam", "g1", true)}, pro), nullptr);
+        ASSERT_TRUE(callback("notifInviteAccpted"));
+        advance(0.1);
+        EXPECT_EQ(runningScreen(), "KXMainMenu");
+        EXPECT_FALSE(shared()->reopenPrivateRooms) << "the menu reopened the rooms";
+        EXPECT_EQ(argsOf(javaCalls(), "getRoomsOfPlayer"),
+                  (std::vector<std::string>{pro ? "[true]" : "[false]"}));
+    }
+    ASSERT_NE(openRooms({}), nullptr);
+    ASSERT_TRUE(
+        command(
+            R"({"cmd":"java.callback","name":"Java_com_vessik_KXMultiplayerBridge_distributeCards","args":[]})")
+            ["ok"]
+                .GetBool());
+    advance(0.7);
+    EXPECT_EQ(runningScreen(), "KXGameplay");
+}
+
 TEST_F(RoomsScreenTest, ARoomWithOneAcceptedMemberWaits) {
     PrivateRooms* rooms =
         openRooms({"Solo^r0|" + member("Sam", "g1", true) + "|" + member("Noor", "g2", false)});
