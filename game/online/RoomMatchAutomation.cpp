@@ -3,7 +3,8 @@
 // play room matches without the rooms screens: the room identity, the accepted members' names
 // in record order, the local turn index, whether the local player created the room, and the
 // recipients. It asks checkIfMatchExist and, for an existing match, getMatch, and puts the
-// gameplay scene on 0.5 s later.
+// gameplay scene on 0.5 s later. `debug.openReplay` opens the viewer of a room's finished
+// matches over the running scene, as the rooms screen's button does.
 #include "engine/automation/Automation.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Transition.h"
@@ -12,6 +13,7 @@
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/ParseX_Android.h"
 #include "game/online/RoomMatch.h"
+#include "game/rooms/MatchReplay.h"
 
 namespace online {
 namespace {
@@ -89,10 +91,28 @@ bool openRoomMatch(const rapidjson::Value& cmd, qe::JsonWriter& w, std::string& 
     return true;
 }
 
+bool openReplay(const rapidjson::Value& cmd, qe::JsonWriter&, std::string& error) {
+    std::string room;
+    if (!qe::jsonString(cmd, "roomId", room) || room.empty()) {
+        error = "debug.openReplay needs \"roomId\"";
+        return false;
+    }
+    qe::Scene* scene = qe::Director::getInstance().getRunningScene();
+    qe::Node* host = scene && !scene->getChildren().empty() ? scene->getChildren().front() : scene;
+    MatchReplay* replay = host ? MatchReplay::create(room) : nullptr;
+    if (!replay) {
+        error = "no scene is running to open the replay on";
+        return false;
+    }
+    host->addChild(replay, 200000);  // over everything the screen shows
+    return true;
+}
+
 }  // namespace
 
 void registerRoomMatchAutomation(qe::AutomationDriver& driver) {
     driver.registerCommand("debug.openRoomMatch", openRoomMatch);
+    driver.registerCommand("debug.openReplay", openReplay);
 }
 
 }  // namespace online

@@ -145,7 +145,25 @@ TEST_F(RoomMatchOnline, TheCreatorDealsTheOtherResumesAndEveryRecordArrivesOnce)
     // The finished match is kept for the room's members.
     auto kept = parse(server.request("GET", "/v1/rooms/" + room + "/finished", bob.token()).second);
     ASSERT_TRUE(kept.IsObject() && kept.HasMember("matches"));
-    EXPECT_EQ(kept["matches"].Size(), 1u);
+    ASSERT_EQ(kept["matches"].Size(), 1u);
+    const int moves = kept["matches"][0]["moves"].GetInt();
+    EXPECT_EQ(moves, serverRecords() - 1);
+
+    // The viewer shows it through the Java side: the last move, and the first again.
+    ASSERT_TRUE(bob.ok(R"({"cmd":"debug.openReplay","roomId":")" + room + "\"}"));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(bob.sync());
+        bob.advance(0.1);
+    }
+    auto shown = [&](int move) {
+        auto r = bob.send(R"({"cmd":"find","text":"Move )" + std::to_string(move) + " of " +
+                          std::to_string(moves) + "\"}");
+        return r.IsObject() && r["ok"].GetBool() && r["nodes"].Size() > 0;
+    };
+    EXPECT_TRUE(shown(0));
+    ASSERT_TRUE(bob.ok(R"({"cmd":"tap","class":"MenuItemSprite","picture":"UI/replay_play.png"})"));
+    bob.advance(moves + 0.5);
+    EXPECT_TRUE(shown(moves));
 }
 
 }  // namespace

@@ -175,3 +175,41 @@ TEST(RoomResumeCheck, PassesDrawNothingSoTheirPositionsAreNotChecked) {
 
 }  // namespace
 }  // namespace quintara::rules
+
+namespace quintara::rules {
+namespace {
+
+TEST(RoomReplay, EveryRecordIsAFrameAndTheBoardFollowsTheRecords) {
+    const BoardState board = *BoardState::fromNames(classicBoardCards());
+    std::vector<std::string> records = {"0,-9,-9,-9,-9,0,0,-9"};
+    // Seat 0 places five in column 1 (rows 1 to 5) while seat 1 places then removes, then passes.
+    for (int y = 1; y <= 5; ++y) {
+        records.push_back("0,1," + std::to_string(y) + ",c,5,0,1,1");
+        records.push_back(y == 3 ? "1,-9,-9,-9,-9,0,2,2"
+                                 : "1,8," + std::to_string(y) + ",d,5,0,2,2");
+    }
+    records.push_back("0,8,1,h,11,0,1,1");
+    const RoomReplay replay =
+        replayRoomMatch(board, Deck::fromNames(classicDrawPile()), topDeal(14), records);
+    ASSERT_TRUE(replay) << replay.problem;
+    ASSERT_EQ(replay.frames.size(), records.size());
+    EXPECT_FALSE(replay.frames[0].board.at(1, 1).hasChip());
+    EXPECT_EQ(replay.frames[1].board.at(1, 1).chipOwner, 1);
+    EXPECT_EQ(replay.frames[2].board.at(8, 1).chipOwner, 2);
+    for (int i = 0; i < kCellCount; ++i)
+        EXPECT_EQ(replay.frames[6].board.atIndex(i).chipOwner,
+                  replay.frames[5].board.atIndex(i).chipOwner)
+            << "a pass changes nothing";
+    EXPECT_EQ(replay.frames[8].board.at(8, 4).chipOwner, 2);
+    EXPECT_EQ(replay.frames[9].sequences[1], 1) << "the fifth chip makes the sequence";
+    EXPECT_TRUE(replay.frames[9].board.at(1, 3).inSequence);
+    EXPECT_EQ(replay.frames[8].sequences[1], 0);
+    EXPECT_FALSE(replay.frames.back().board.at(8, 1).hasChip()) << "the one-eyed jack";
+    EXPECT_EQ(replay.frames.back().record.suit, "h");
+    // The same checks as a resumed match: nothing read outside the deck.
+    records.push_back("1,2,2,c,5,99,2,2");
+    EXPECT_FALSE(replayRoomMatch(board, Deck::fromNames(classicDrawPile()), topDeal(14), records));
+}
+
+}  // namespace
+}  // namespace quintara::rules

@@ -30,6 +30,44 @@ bool takeFrom(Deck& deck, int position) {
     return position >= 0 && deck.takeAt(static_cast<std::size_t>(position)).has_value();
 }
 
+// Takes `dealt` out of `deck`, in order; why not, or empty.
+std::string takeDealt(Deck& deck, std::span<const int> dealt) {
+    for (std::size_t i = 0; i < dealt.size(); ++i)
+        if (!takeFrom(deck, dealt[i]))
+            return "dealt position " + std::to_string(i) + " is outside the deck";
+    return {};
+}
+
+// Reads `records` as the replay does, drawing each next card out of `left` (the deck after
+// the deal): the opening record is a pass with the first next card, a played record names a
+// card, a cell and a chip colour, and draws a position in the deck (-1 once it is empty).
+// Why it cannot, or empty; `nextCardId` is the last card drawn.
+std::string walkRecords(Deck& left, std::span<const std::string> records,
+                        std::vector<MoveRecord>& out, int& nextCardId) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::optional<MoveRecord> record = parseMoveRecord(records[i]);
+        const std::string which = "record " + std::to_string(i);
+        if (!record) return which + " does not have eight fields";
+        const bool pass = isRoomPass(*record);
+        if (i == 0 && !pass) return "the opening record plays a card";
+        if (!pass) {
+            if (!isSuit(record->suit) || record->rank < 1 || record->rank > 13)
+                return which + " names no card";
+            if (!onBoard(record->row, record->column)) return which + " names a cell off the board";
+            if (!isChipNumber(record->chip)) return which + " names no chip colour";
+        }
+        out.push_back(*record);
+        if (pass && i > 0) continue;
+        if (left.empty() && record->nextCardIndex == kNoNextCard) continue;
+        const int at = record->nextCardIndex;
+        if (at < 0 || static_cast<std::size_t>(at) >= left.size())
+            return which + " draws a position outside the deck";
+        nextCardId = left.cards()[static_cast<std::size_t>(at)].cardId;
+        left.takeAt(static_cast<std::size_t>(at));
+    }
+    return {};
+}
+
 }  // namespace
 
 RoomDeal dealRoomMatch(Deck& deck, int handSize, int players, const RandomSource& random) {
@@ -62,39 +100,13 @@ RoomResume checkRoomMatch(const Deck& deck, std::span<const int> dealt,
         return refused("the dealt positions and the hands differ in number");
 
     Deck left = deck;
-    for (std::size_t i = 0; i < dealt.size(); ++i)
-        if (!takeFrom(left, dealt[i]))
-            return refused("dealt position " + std::to_string(i) + " is outside the deck");
+    if (std::string why = takeDealt(left, dealt); !why.empty()) return refused(why);
 
     RoomResume out;
     out.blockSize = static_cast<int>(hands.size()) / players;
     int nextCardId = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const std::optional<MoveRecord> record = parseMoveRecord(records[i]);
-        const std::string which = "record " + std::to_string(i);
-        if (!record) return refused(which + " does not have eight fields");
-        const bool pass = isRoomPass(*record);
-        if (i == 0 && !pass) return refused("the opening record plays a card");
-        if (!pass) {
-            if (!isSuit(record->suit) || record->rank < 1 || record->rank > 13)
-                return refused(which + " names no card");
-            if (!onBoard(record->row, record->column))
-                return refused(which + " names a cell off the board");
-            if (!isChipNumber(record->chip)) return refused(which + " names no chip colour");
-        }
-        if (i == 0 || !pass) {
-            if (left.empty() && record->nextCardIndex == kNoNextCard) {
-                out.records.push_back(*record);
-                continue;
-            }
-            const int at = record->nextCardIndex;
-            if (at < 0 || static_cast<std::size_t>(at) >= left.size())
-                return refused(which + " draws a position outside the deck");
-            nextCardId = left.cards()[static_cast<std::size_t>(at)].cardId;
-            left.takeAt(static_cast<std::size_t>(at));
-        }
-        out.records.push_back(*record);
-    }
+    out.problem = walkRecords(left, records, out.records, nextCardId);
+    if (!out.problem.empty()) return out;
     out.toMove = wrapTurnIndex(out.records.back().nextTurn, players);
 
     // The local block's cards: pile cards that left the deck, are not the face-up next card
@@ -117,6 +129,40 @@ RoomResume checkRoomMatch(const Deck& deck, std::span<const int> dealt,
             return refused("hand card \"" + hands[i] + "\" is still in the deck");
         taken.push_back(card->cardId);
         out.handCardIds.push_back(card->cardId);
+    }
+    return out;
+}
+
+}  // namespace quintara::rules
+
+namespace quintara::rules {
+
+RoomReplay replayRoomMatch(const BoardState& board, const Deck& deck, std::span<const int> dealt,
+                           std::span<const std::string> records) {
+    RoomReplay out;
+    if (records.empty()) {
+        out.problem = "the move list is empty";
+        return out;
+    }
+    Deck left = deck;
+    std::vector<MoveRecord> read;
+    int nextCardId = 0;
+    out.problem = takeDealt(left, dealt);
+    if (out.problem.empty()) out.problem = walkRecords(left, records, read, nextCardId);
+    if (!out.problem.empty()) return out;
+    ReplayFrame frame{board, {}, read.front()};
+    out.frames.push_back(frame);
+    for (std::size_t i = 1; i < read.size(); ++i) {
+        frame.record = read[i];
+        const MoveRecord& r = read[i];
+        const PlayAction action = recordAction(r);
+        if (action == PlayAction::RemoveChip) {
+            frame.board.removeChip(r.row, r.column);
+        } else if (action == PlayAction::PlaceChip &&
+                   frame.board.placeChip(r.row, r.column, r.chip)) {
+            checkSequencesAt(frame.board, r.row, r.column, r.chip, frame.sequences);
+        }
+        out.frames.push_back(frame);
     }
     return out;
 }

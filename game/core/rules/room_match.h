@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/rules/board_state.h"
 #include "core/rules/deck.h"
 #include "core/rules/hand_card.h"
 #include "core/rules/move_record.h"
 #include "core/rules/random_source.h"
+#include "core/rules/sequences.h"
 
 namespace quintara::rules {
 
@@ -47,6 +49,24 @@ struct RoomResume {
 RoomResume checkRoomMatch(const Deck& deck, std::span<const int> dealt,
                           std::span<const std::string> records, std::span<const std::string> hands,
                           int players, int myTurn);
+
+// A finished match watched again: the board after each record, the opening first.
+struct ReplayFrame {
+    BoardState board;
+    SequenceCounts sequences;
+    MoveRecord record;  // the record this frame shows
+};
+struct RoomReplay {
+    std::string problem;  // empty when the match can be shown
+    std::vector<ReplayFrame> frames;
+
+    explicit operator bool() const { return problem.empty(); }
+};
+
+// The frames of a stored match on `board` (no chips) with `deck`, the lists checked as for a
+// resumed match.
+RoomReplay replayRoomMatch(const BoardState& board, const Deck& deck, std::span<const int> dealt,
+                           std::span<const std::string> records);
 
 // True when a record of a replay is a pass: no card was played (suit "-9").
 inline bool isRoomPass(const MoveRecord& record) {

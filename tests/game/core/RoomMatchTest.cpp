@@ -149,6 +149,50 @@ TEST_F(RoomMatchTest, AListOfOnlyTheOpeningRecordDrawsTheFirstCardThenTimesOrPol
     }
 }
 
+// Whether a node or one below it draws `texture`.
+bool draws(const qe::Node* node, const qe::Texture2D* texture) {
+    if (auto* sprite = dynamic_cast<const qe::Sprite*>(node);
+        sprite && sprite->getTexture() == texture)
+        return true;
+    for (const qe::Node* child : node->getChildren())
+        if (draws(child, texture)) return true;
+    return false;
+}
+
+TEST_F(RoomMatchTest, TheOtherSeatsShowTheirMembersPictures) {
+    qe::Sprite* picture = qe::Sprite::create("sir.png");
+    ASSERT_NE(picture, nullptr);
+    qe::Texture2D* texture = picture->getTexture();
+    texture->retain();
+    KXSharedData::getSharedInstance()->roomPlayerNames = {"Bob1"};
+    KXSharedData::getSharedInstance()->roomPlayerTextures = {texture};
+    openTwoPlayers(0, {kOpening});
+    ASSERT_EQ(game()->playerDetails.size(), 2u);
+    EXPECT_TRUE(draws(game()->playerDetails[1], texture)) << "Bob1's seat";
+    EXPECT_FALSE(draws(game()->playerDetails[0], texture)) << "the local seat keeps its own";
+    KXSharedData::getSharedInstance()->roomPlayerTextures.clear();
+    texture->release();
+}
+
+TEST_F(RoomMatchTest, SixPlayersSitInThreeTeamsAndTakeTheirBlocksOfFive) {
+    prepare(6, 4, true, false);
+    deliver({kOpening}, topHands(30), topDeal(30));
+    openScene();
+    advance(0.25);
+    auto m = match();
+    const auto names = topHands(30);
+    EXPECT_EQ(handOf(m), std::vector<std::string>(names.begin() + 20, names.begin() + 25));
+    EXPECT_EQ(m["deckSize"].GetInt(), 104 - 30 - 1);
+    ASSERT_EQ(game()->playerDetails.size(), 6u);
+    // Seat k stands for turn index (4 + k) % 6; turn indices 1 and 4 play chip 2 together.
+    const int chips[] = {2, 3, 1, 2, 3, 1};
+    for (size_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(game()->playerDetails[k]->getPlayerId(), static_cast<int>((4 + k) % 6) + 1);
+        EXPECT_EQ(game()->playerDetails[k]->chipNumber, chips[k]) << k;
+    }
+    EXPECT_TRUE(game()->turnFlags[2]) << "turn index 0 opens";
+}
+
 TEST_F(RoomMatchTest, PassesAtTheEndAreSkippedInTheSameCallAndDrawNothing) {
     openTwoPlayers(1, {kOpening, "0,4,4,c,5,0,1,1", "1,-9,-9,-9,-9,0,2,2", "0,-9,-9,-9,-9,0,1,1"});
     advance(0.25);  // the first call: the opening card and the move
@@ -370,8 +414,8 @@ TEST_F(RoomMatchTest, AStoredMoveCarriesTheHandBlockAndThePassRepeatsTheLastPosi
 
 TEST_F(RoomMatchTest, RecordsStoredElsewhereArriveInOrderAfterTheReplay) {
     // Four records to replay, seat 0 to move next; its move arrives while the first is on show.
-    openTwoPlayers(1, {kOpening, "0,1,1,c,5,0,1,1", "1,2,2,d,5,0,2,2", "0,3,3,h,5,0,1,1",
-                       "1,4,4,s,5,0,2,2"});
+    openTwoPlayers(
+        1, {kOpening, "0,1,1,c,5,0,1,1", "1,2,2,d,5,0,2,2", "0,3,3,h,5,0,1,1", "1,4,4,s,5,0,2,2"});
     advance(0.25);
     callback("ParseX_setboardDataUpdate", R"(["0,5,5,c,6,10,1,1"])");
     callback("KXMultiplayerBridge_getMsg", R"(["0,5,5,c,6,10,1,1"])");

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "PhotoServer.h"
+#include "ReplaySample.h"
 #include "SecondaryFixture.h"
 #include "TidyChecks.h"
 #include "engine/scene/Menu.h"
@@ -16,6 +17,7 @@
 #include "game/core/KXGameplay.h"
 #include "game/progress/PlayerProfile.h"
 #include "game/progress/SoundShop.h"
+#include "game/rooms/MatchReplay.h"
 #include "game/screens/CustomPopUP.h"
 #include "game/screens/HelpLayer.h"
 #include "game/screens/LoadingScene.h"
@@ -172,6 +174,34 @@ TEST_P(GalleryTest, EndOfMatch) {
         while (!game->fullCardDeck.empty()) game->fullCardDeck.takeAt(0);
         advance(2.5);
         capture(game->getChildByName("endOfMatchPanel"), std::string("end-") + end.name);
+    }
+}
+
+// The replay viewer of a room's finished matches: a move with its card, a pass, the end with
+// its sequence.
+TEST_P(GalleryTest, MatchReplay) {
+    KXMainMenu* menu = freshMenu();
+    ASSERT_NE(menu, nullptr);
+    auto* replay = MatchReplay::create("room9");
+    ASSERT_NE(replay, nullptr);
+    menu->addChild(replay, 100);
+    auto deliver = [](const char* name, const std::vector<std::string>& list) {
+        rapidjson::StringBuffer buf;
+        rapidjson::Writer<rapidjson::StringBuffer> w(buf);
+        w.StartArray();
+        w.StartArray();
+        for (const auto& t : list) w.String(t.c_str());
+        w.EndArray();
+        w.EndArray();
+        auto r = command(std::string(R"({"cmd":"java.callback","name":"Java_com_vessik_ParseX_)") +
+                         name + R"(","args":)" + buf.GetString() + "}");
+        ASSERT_TRUE(r["ok"].GetBool()) << name;
+    };
+    deliver("setFinishedMatches", replay_sample::summaries());
+    deliver("setFinishedMatch", replay_sample::finishedMatch());
+    for (int move : {5, 7, 13}) {
+        replay->showMove(move);
+        capture(replay, "replay-" + std::to_string(move));
     }
 }
 
