@@ -10,6 +10,7 @@
 #include "game/core/KXGameplay.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/ParseX_Android.h"
+#include "game/rooms/MatchReplay.h"
 #include "game/rooms/PrivateRooms.h"
 #include "game/rooms/RoomRecords.h"
 #include "game/rooms/RoomSettings.h"
@@ -199,4 +200,16 @@ void PrivateRooms::roomSettingsBtn(qe::Ref* sender) {
     qe::log("SHARED->roomNameAndIds.at(titleIndex) = %s", record->c_str());
     if (RoomSettings* settings = RoomSettings::create(room.title, cellIndex))
         addChild(settings, kConfirmZ);
+}
+
+void PrivateRooms::replaysBtn(qe::Ref* sender) {
+    click(kButton1);
+    auto* button = dynamic_cast<qe::Node*>(sender);
+    if (!button) return;
+    char* end = nullptr;
+    const long index = std::strtol(button->getName().c_str(), &end, 10);
+    const std::string* record = recordAt(index);
+    if (!record || *end != '\0') return;
+    if (MatchReplay* replay = MatchReplay::create(rooms::parseRoom(*record).id))
+        addChild(replay, kConfirmZ);
 }
