@@ -33,6 +33,15 @@ const std::string* recordAt(ssize_t index) {
                : nullptr;
 }
 
+// The room of a cell's button, whose name is the cell's index; nullptr when it names none.
+const std::string* recordOfButton(qe::Ref* sender, long& index) {
+    auto* button = dynamic_cast<qe::Node*>(sender);
+    if (!button) return nullptr;
+    char* end = nullptr;
+    index = std::strtol(button->getName().c_str(), &end, 10);
+    return *end == '\0' ? recordAt(index) : nullptr;
+}
+
 // The photo texture of member `member` (0 = creator) of room `room`, or that of "sir.png".
 qe::Texture2D* memberTexture(size_t room, size_t member) {
     const auto& rows = KXSharedData::getSharedInstance()->roomsPlayerSprites;
@@ -177,12 +186,9 @@ void PrivateRooms::startGameplay(float) {
 
 void PrivateRooms::roomSettingsBtn(qe::Ref* sender) {
     click(kButton1);
-    auto* button = dynamic_cast<qe::Node*>(sender);
-    if (!button) return;
-    char* end = nullptr;
-    const long index = std::strtol(button->getName().c_str(), &end, 10);
-    const std::string* record = recordAt(index);
-    if (!record || *end != '\0') return;
+    long index = 0;
+    const std::string* record = recordOfButton(sender, index);
+    if (!record) return;
     KXSharedData* shared = KXSharedData::getSharedInstance();
     const rooms::RoomRecord room = rooms::parseRoom(*record);
     const int cellIndex = static_cast<int>(index);
@@ -204,12 +210,9 @@ void PrivateRooms::roomSettingsBtn(qe::Ref* sender) {
 
 void PrivateRooms::replaysBtn(qe::Ref* sender) {
     click(kButton1);
-    auto* button = dynamic_cast<qe::Node*>(sender);
-    if (!button) return;
-    char* end = nullptr;
-    const long index = std::strtol(button->getName().c_str(), &end, 10);
-    const std::string* record = recordAt(index);
-    if (!record || *end != '\0') return;
+    long index = 0;
+    const std::string* record = recordOfButton(sender, index);
+    if (!record) return;
     if (MatchReplay* replay = MatchReplay::create(rooms::parseRoom(*record).id))
         addChild(replay, kConfirmZ);
 }
