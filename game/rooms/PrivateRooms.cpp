@@ -245,7 +245,8 @@ void PrivateRooms::fillCell(qe::Node* background, ssize_t idx) {
     const float pad = 0.02f * cs.width;
     const float topRowY = 0.84f * cs.height;
 
-    // The creator's buttons at the far end of the top row, settings last.
+    // The buttons at the far end of the top row: the finished matches (every member's), then
+    // the creator's settings and start.
     const bool creator = rooms::createdBy(room, localServiceId_);
     shared->isMaster = creator;
     shared->isRoomCreator = creator;
@@ -257,7 +258,8 @@ void PrivateRooms::fillCell(qe::Node* background, ssize_t idx) {
         void (PrivateRooms::*handler)(qe::Ref*);
     };
     for (const Button& b :
-         {Button{"UI/room_settings_btn.png", kSettingsTag, &PrivateRooms::roomSettingsBtn},
+         {Button{"UI/room_replays.png", kReplaysTag, &PrivateRooms::replaysBtn},
+          Button{"UI/room_settings_btn.png", kSettingsTag, &PrivateRooms::roomSettingsBtn},
           Button{localized("UI/startMatch.png"), kStartTag, &PrivateRooms::startmatch}}) {
         auto handler = b.handler;
         auto* item =
@@ -269,7 +271,8 @@ void PrivateRooms::fillCell(qe::Node* background, ssize_t idx) {
         right -= w + pad;
         item->setTag(b.tag);
         item->setName(std::to_string(idx));
-        item->setVisible(creator);
+        // Finished matches are every member's to watch; the rest is the creator's.
+        item->setVisible(b.tag == kReplaysTag ? !room.members.empty() : creator);
         buttons->addChild(item);
     }
     background->addChild(buttons, 2, kButtonsTag);

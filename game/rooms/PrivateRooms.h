@@ -50,6 +50,8 @@ class PrivateRooms : public qe::Layer,
     void doNothing1(qe::Ref* sender);  // the pop-up's panel: swallows the touch
     void startmatch(qe::Ref* sender);
     void roomSettingsBtn(qe::Ref* sender);
+    // Opens the viewer of the room's finished matches, for every member.
+    void replaysBtn(qe::Ref* sender);
     // "Yes" to renewing an expired room.
     void yesBtnClicked(qe::Ref* sender);
 
@@ -99,6 +101,7 @@ class PrivateRooms : public qe::Layer,
     static constexpr int kButtonsTag = 11;
     static constexpr int kStartTag = 12;
     static constexpr int kSettingsTag = 13;
+    static constexpr int kReplaysTag = 14;
     static constexpr int kNameTag = 20;   // + seat (1 to 6)
     static constexpr int kFrameTag = 30;  // + seat
     static constexpr int kBackgroundTag = 40;

@@ -10,6 +10,7 @@
 #include "game/core/KXGameplay.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/ParseX_Android.h"
+#include "game/rooms/MatchReplay.h"
 #include "game/rooms/PrivateRooms.h"
 #include "game/rooms/RoomRecords.h"
 #include "game/rooms/RoomSettings.h"
@@ -30,6 +31,15 @@ const std::string* recordAt(ssize_t index) {
     return index >= 0 && static_cast<size_t>(index) < records.size()
                ? &records[static_cast<size_t>(index)]
                : nullptr;
+}
+
+// The room of a cell's button, whose name is the cell's index; nullptr when it names none.
+const std::string* recordOfButton(qe::Ref* sender, long& index) {
+    auto* button = dynamic_cast<qe::Node*>(sender);
+    if (!button) return nullptr;
+    char* end = nullptr;
+    index = std::strtol(button->getName().c_str(), &end, 10);
+    return *end == '\0' ? recordAt(index) : nullptr;
 }
 
 // The photo texture of member `member` (0 = creator) of room `room`, or that of "sir.png".
@@ -176,12 +186,9 @@ void PrivateRooms::startGameplay(float) {
 
 void PrivateRooms::roomSettingsBtn(qe::Ref* sender) {
     click(kButton1);
-    auto* button = dynamic_cast<qe::Node*>(sender);
-    if (!button) return;
-    char* end = nullptr;
-    const long index = std::strtol(button->getName().c_str(), &end, 10);
-    const std::string* record = recordAt(index);
-    if (!record || *end != '\0') return;
+    long index = 0;
+    const std::string* record = recordOfButton(sender, index);
+    if (!record) return;
     KXSharedData* shared = KXSharedData::getSharedInstance();
     const rooms::RoomRecord room = rooms::parseRoom(*record);
     const int cellIndex = static_cast<int>(index);
@@ -199,4 +206,13 @@ void PrivateRooms::roomSettingsBtn(qe::Ref* sender) {
     qe::log("SHARED->roomNameAndIds.at(titleIndex) = %s", record->c_str());
     if (RoomSettings* settings = RoomSettings::create(room.title, cellIndex))
         addChild(settings, kConfirmZ);
+}
+
+void PrivateRooms::replaysBtn(qe::Ref* sender) {
+    click(kButton1);
+    long index = 0;
+    const std::string* record = recordOfButton(sender, index);
+    if (!record) return;
+    if (MatchReplay* replay = MatchReplay::create(rooms::parseRoom(*record).id))
+        addChild(replay, kConfirmZ);
 }

@@ -302,6 +302,7 @@ std::vector<Picture> buildCatalog() {
     add("UI/roomCell.png", sz::kRoomCell, [](Canvas& c, const Words&) { drawRow(c, true); });
     addL("UI/startMatch.png", sz::kStartMatch, pillIcon(pal::kGreen, Icon::Play));
     add("UI/room_settings_btn.png", sz::kRoomSettingsIcon, round(pal::kSlate, Icon::Gear));
+    add("UI/room_replays.png", sz::kRoomSettingsIcon, round(pal::kTeal, Icon::Eye));
     addL("UI/create-room.png", sz::kWideButton, pillIcon(pal::kGreen, Icon::Plus));
     addL("UI/save-room.png", sz::kWideButton, pill(pal::kGreen));
     addL("UI/delete-room.png", sz::kWideButton, pillIcon(pal::kRed, Icon::Cross));

@@ -5,6 +5,7 @@
 #include "RoomsFixture.h"
 #include "engine/net/HttpClient.h"
 #include "game/online/KXMultiplayerBridge.h"
+#include "game/rooms/MatchReplay.h"
 #include "game/rooms/RoomSettings.h"
 #include "game/screens/CustomPopUP.h"
 #include "game/screens/RoundPhoto.h"
@@ -102,6 +103,25 @@ TEST_F(RoomsScreenTest, OnlyTheCreatorHasButtonsButAnyMemberOpensTheMatch) {
         EXPECT_EQ(runningScreen(), "KXGameplay");
         shared()->isRoomMatch = false;
     }
+}
+
+// Every member may watch the room's finished matches; a room nobody else is in has none.
+TEST_F(RoomsScreenTest, AnyMemberOpensTheFinishedMatchesOfARoom) {
+    PrivateRooms* rooms = openRooms(
+        {"Alone^r0", "Theirs^r1|" + member("Omar", "g5", true) + "|" + member("Sam", "g1", true)});
+    ASSERT_NE(rooms, nullptr);
+    ASSERT_NE(cellButton(rooms, 0, PrivateRooms::kReplaysTag), nullptr);
+    EXPECT_FALSE(cellButton(rooms, 0, PrivateRooms::kReplaysTag)->isVisible());
+    qe::Node* replays = cellButton(rooms, 1, PrivateRooms::kReplaysTag);
+    ASSERT_NE(replays, nullptr);
+    EXPECT_TRUE(replays->isVisible());
+    javaCalls();
+    ASSERT_TRUE(tapNode(replays));
+    EXPECT_EQ(argsOf(javaCalls(), "getFinishedMatches"), (std::vector<std::string>{R"(["r1"])"}));
+    const auto& children = rooms->getChildren();
+    EXPECT_TRUE(std::any_of(children.begin(), children.end(),
+                            [](qe::Node* n) { return dynamic_cast<MatchReplay*>(n) != nullptr; }));
+    EXPECT_EQ(runningScreen(), "PrivateRooms") << "the match does not start";
 }
 
 TEST_F(RoomsScreenTest, AnAcceptedInviteReopensTheRoomsAndADealStartsTheMatch) {
