@@ -7,7 +7,8 @@
 // and launch again between turns and resume through the replay, a pass is stored and skipped on
 // replay, and at the end the creator invites the members again and the room takes a new match.
 // A member's illegal records are refused by the server and reach nobody; the finished match
-// is stepped through in the replay viewer. Room ids and tokens come from the games' own state
+// is stepped through in the replay viewer the room opens. Room ids and tokens come from the games'
+// own state
 // (`shared`, the session file), never from a second sign-in.
 #include <gtest/gtest.h>
 #include <png.h>
@@ -705,8 +706,8 @@ TEST_F(RoomsOnline, TwoPlayersRefuseIllegalRecordsPlayToTheEndAndReplay) {
     ASSERT_TRUE(openRooms(ann));
     EXPECT_EQ(ask("GET", matchPath(), ann)["status"].GetInt(), 404);
 
-    // The replay viewer over the rooms screen steps through the stored records.
-    ASSERT_TRUE(ann.ok(R"({"cmd":"debug.openReplay","roomId":)" + quote(room) + "}"));
+    // The replay viewer, opened from the room's cell, steps through the stored records.
+    ASSERT_TRUE(tapPicture(ann, "UI/room_replays.png"));
     for (int i = 0; i < 6 && !shown(ann, field("text", moveLabel(0, moves))); ++i) step(ann);
     ASSERT_EQ(shown(ann, field("text", moveLabel(0, moves))), 1u)
         << "the viewer starts before the first move";
