@@ -7,9 +7,8 @@
 // and launch again between turns and resume through the replay, a pass is stored and skipped on
 // replay, and at the end the creator invites the members again and the room takes a new match.
 // A member's illegal records are refused by the server and reach nobody; the finished match
-// is stepped through in the replay viewer the room opens. Room ids and tokens come from the games'
-// own state
-// (`shared`, the session file), never from a second sign-in.
+// is stepped through in the replay viewer the room opens. Room ids and tokens come from the
+// games' own state (`shared`, the session file), never from a second sign-in.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <rapidjson/document.h>
