@@ -118,7 +118,13 @@ Outcome<RoomRow> Rooms::invite(const PlayerRow& me, Id id,
     }
     const auto open = std::count_if(room->members.begin(), room->members.end(),
                                     [](const MemberRow& m) { return m.status != "canceled"; });
-    if (players.empty() || open + static_cast<long>(players.size()) > 6)
+    // The creator invites the members again after a finished match: they are counted once.
+    const auto added = std::count_if(players.begin(), players.end(), [&](Id p) {
+        return std::none_of(room->members.begin(), room->members.end(), [p](const MemberRow& m) {
+            return m.player.id == p && m.status != "canceled";
+        });
+    });
+    if (players.empty() || open + added > 6)
         return refuse(Refusal::BadRequest, "A room holds its creator and 1 to 5 invitees.");
     auto done = ctx_.storage.invite(id, players);
     if (!done) return done.fault();

@@ -70,10 +70,13 @@ void registerParseX(ServerJava& java) {
         return none();
     });
     def("createRoom", "(Ljava/lang/String;Z)V", [j, rooms](JNIEnv*, Args a) {
+        // The rooms screen marks a new title with "^123"; "^" separates the room record's
+        // fields, so the title is what comes before it.
+        const std::string title = argText(a, 0);
         const std::string body = net::JsonText()
                                      .object()
                                      .key("title")
-                                     .str(argText(a, 0))
+                                     .str(title.substr(0, title.find('^')))
                                      .key("professional")
                                      .flag(argFlag(a, 1))
                                      .endObject()

@@ -1,5 +1,6 @@
 #include "GameProcess.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,7 +29,8 @@ std::string freshDataDir(const std::string& name) {
 
 GameProcess::GameProcess(const std::vector<std::string>& extraArgs) {
     int toChild[2], fromChild[2];
-    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
+    // Close-on-exec, so that games started later do not hold this one's standard input open.
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
     std::vector<std::string> args = {gameBinary(), "--headless", "--automation"};
     // The build's assets unless the test names its own.
     if (std::find(extraArgs.begin(), extraArgs.end(), "--assets") == extraArgs.end())
