@@ -271,8 +271,13 @@ void PrivateRooms::fillCell(qe::Node* background, ssize_t idx) {
         right -= w + pad;
         item->setTag(b.tag);
         item->setName(std::to_string(idx));
-        // Finished matches are every member's to watch; the rest is the creator's.
-        item->setVisible(b.tag == kReplaysTag ? !room.members.empty() : creator);
+        // Finished matches are every member's to watch; the rest is the creator's. A room
+        // listed by its header alone has nobody but its creator, who may still rename or
+        // delete it.
+        const bool alone = room.members.empty();
+        item->setVisible(b.tag == kReplaysTag    ? !alone
+                         : b.tag == kSettingsTag ? creator || alone
+                                                 : creator);
         buttons->addChild(item);
     }
     background->addChild(buttons, 2, kButtonsTag);

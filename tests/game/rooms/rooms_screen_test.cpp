@@ -105,13 +105,17 @@ TEST_F(RoomsScreenTest, OnlyTheCreatorHasButtonsButAnyMemberOpensTheMatch) {
     }
 }
 
-// Every member may watch the room's finished matches; a room nobody else is in has none.
+// Every member may watch the room's finished matches; a room nobody else is in has none, and
+// its creator still reaches its settings.
 TEST_F(RoomsScreenTest, AnyMemberOpensTheFinishedMatchesOfARoom) {
     PrivateRooms* rooms = openRooms(
         {"Alone^r0", "Theirs^r1|" + member("Omar", "g5", true) + "|" + member("Sam", "g1", true)});
     ASSERT_NE(rooms, nullptr);
     ASSERT_NE(cellButton(rooms, 0, PrivateRooms::kReplaysTag), nullptr);
     EXPECT_FALSE(cellButton(rooms, 0, PrivateRooms::kReplaysTag)->isVisible());
+    // Its creator, alone in it, still reaches its settings; there is nothing to start.
+    EXPECT_TRUE(cellButton(rooms, 0, PrivateRooms::kSettingsTag)->isVisible());
+    EXPECT_FALSE(cellButton(rooms, 0, PrivateRooms::kStartTag)->isVisible());
     qe::Node* replays = cellButton(rooms, 1, PrivateRooms::kReplaysTag);
     ASSERT_NE(replays, nullptr);
     EXPECT_TRUE(replays->isVisible());
