@@ -239,6 +239,7 @@ void KXGameplay::buildSeats() {
         if (place.top) seat->setPositionY(boardHeight - seat->getBoundingBox().size.height / 2);
         seat->showCounter(place.tag == kLocalSeatTag);
         boardLayer->addChild(seat, 5);
+        if (place.tag == 993) seat->labelsBeforePhoto();  // its right side lies over the board
         if (place.tag == kLocalSeatTag) {
             localSeat = seat;
             seat->tallyBeforePhoto = true;  // its hand lies after its name

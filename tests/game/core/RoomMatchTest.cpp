@@ -193,6 +193,40 @@ TEST_F(RoomMatchTest, SixPlayersSitInThreeTeamsAndTakeTheirBlocksOfFive) {
     EXPECT_TRUE(game()->turnFlags[2]) << "turn index 0 opens";
 }
 
+// Every seat's name is readable at six players: none lies under a card of the board or the hand
+// (the seat on the board's left edge has its name on its outer side).
+TEST_F(RoomMatchTest, EverySeatsNameStaysClearOfTheCards) {
+    prepare(6, 4, true, false);
+    deliver({kOpening}, topHands(30), topDeal(30));
+    openScene();
+    advance(3);
+    auto tree = send(R"({"cmd":"tree"})");
+    ASSERT_TRUE(tree["nodes"].IsArray());
+    auto box = [](const rapidjson::Value& n) {
+        return qe::Rect(n["x"].GetFloat() - n["w"].GetFloat() / 2,
+                        n["y"].GetFloat() - n["h"].GetFloat() / 2, n["w"].GetFloat(),
+                        n["h"].GetFloat());
+    };
+    std::vector<qe::Rect> cards;
+    for (const auto& n : tree["nodes"].GetArray())
+        if (n["class"].IsString() && std::string(n["class"].GetString()) == "Card")
+            cards.push_back(box(n));
+    ASSERT_GE(cards.size(), 100u);
+    int names = 0;
+    for (const auto& n : tree["nodes"].GetArray()) {
+        if (!n["text"].IsString()) continue;
+        const std::string text = n["text"].GetString();
+        if (text != "Ann" && text.rfind("Bob", 0) != 0) continue;
+        ++names;
+        // A point of slack for the label's empty edges (the top seats touch the top row).
+        const qe::Rect b = box(n);
+        const qe::Rect name(b.origin.x + 1, b.origin.y + 1, b.size.width - 2, b.size.height - 2);
+        for (const qe::Rect& card : cards)
+            EXPECT_FALSE(name.intersects(card)) << text << " lies under a card";
+    }
+    EXPECT_EQ(names, 6);
+}
+
 TEST_F(RoomMatchTest, PassesAtTheEndAreSkippedInTheSameCallAndDrawNothing) {
     openTwoPlayers(1, {kOpening, "0,4,4,c,5,0,1,1", "1,-9,-9,-9,-9,0,2,2", "0,-9,-9,-9,-9,0,1,1"});
     advance(0.25);  // the first call: the opening card and the move
