@@ -5,6 +5,7 @@
 #include "common/Json.h"
 #include "core/rules/dealing.h"
 #include "core/rules/seating.h"
+#include "domain/Background.h"
 
 namespace quintara::server {
 
@@ -153,26 +154,69 @@ void Matchmaking::onForwarded(const std::string& message) {
     if (!op || !player || !match || !a || !b || !c) return;
     auto id = idOf(player.value());
     if (!id) return;
+    // Behind a message of the same player that waits for its stored row: in order.
+    if (auto held = held_.find(id.value()); held != held_.end()) {
+        held->second.push_back(message);
+        return;
+    }
     if (op.value() == "leave") return leaveHere(id.value());
     if (op.value() == "matched") {
         waiting_.erase(id.value());
         return;
     }
-    auto me = ctx_.storage.player(id.value());
-    if (!me || !me.value()) return;
-    Outcome<Done> done =
-        op.value() == "deal"
-            ? deal(*me.value(), match.value(), a.value())
-            : relay(*me.value(), match.value(), a.value(), b.value(),
-                    c.value().empty() ? std::nullopt : std::optional<std::string>(c.value()));
+    Forwarded f{op.value(), id.value(), match.value(), a.value(), b.value(), c.value()};
+    if (f.op == "relay" && !f.c.empty()) {
+        // A converted move needs the stored row (the paid power-ups).
+        if (!ctx_.background) {
+            auto me = ctx_.storage.player(f.player);
+            if (me && me.value()) carryOut(f, *me.value());
+            return;
+        }
+        held_[f.player];
+        ctx_.background->add(static_cast<std::uint64_t>(f.player), [this, f](Storage& storage) {
+            auto me = storage.player(f.player);
+            return Background::Then([this, f, me = std::move(me)](const Fault* failed) {
+                if (!failed && me && me.value()) carryOut(f, *me.value());
+                release(f.player);
+            });
+        });
+        return;
+    }
+    PlayerRow me;
+    me.id = f.player;
+    carryOut(f, me);
+}
+
+void Matchmaking::carryOut(const Forwarded& f, const PlayerRow& me) {
+    Outcome<Done> done = f.op == "deal"
+                             ? deal(me, f.matchId, f.a)
+                             : relay(me, f.matchId, f.a, f.b,
+                                     f.c.empty() ? std::nullopt : std::optional<std::string>(f.c));
     if (!done) {
         JsonOut out;
         out.begin()
             .field("type", "error")
-            .field("request", op.value())
+            .field("request", f.op)
             .field("error", done.fault().message)
             .end();
-        ctx_.fanout.push(id.value(), out.text());
+        ctx_.fanout.push(me.id, out.text());
+    }
+}
+
+void Matchmaking::release(Id player) {
+    auto it = held_.find(player);
+    if (it == held_.end()) return;
+    std::deque<std::string> rest = std::move(it->second);
+    held_.erase(it);
+    while (!rest.empty()) {
+        const std::string next = std::move(rest.front());
+        rest.pop_front();
+        onForwarded(next);
+        if (auto again = held_.find(player); again != held_.end()) {
+            // Waiting again: what is left stays behind it.
+            again->second.insert(again->second.end(), rest.begin(), rest.end());
+            return;
+        }
     }
 }
 
@@ -239,8 +283,7 @@ Outcome<Done> Matchmaking::relay(const PlayerRow& me, const std::string& matchId
                            ? match.state->applyPass(seat, payload)
                            : match.state->applyRecord(seat, payload, card, me.powerUps > 0);
         if (!applied) return applied.fault();
-        if (applied->converted)
-            ctx_.storage.applyChanges({{me.id, 0, 0, 0, 0, -1, "power-up-used"}}, "", ctx_.now());
+        if (applied->converted) usePowerUp(me.id);
         JsonOut out;
         out.begin()
             .field("type", "relay")
@@ -274,6 +317,20 @@ Outcome<Done> Matchmaking::relay(const PlayerRow& me, const std::string& matchId
         return Done{};
     }
     return refuse(Refusal::BadRequest, "\"kind\" must be PLAYER_MOVE, PASS_TURN or VOICE_MSG.");
+}
+
+void Matchmaking::usePowerUp(Id player) {
+    const std::vector<Change> used{{player, 0, 0, 0, 0, -1, "power-up-used"}};
+    const std::int64_t now = ctx_.now();
+    if (!ctx_.background) {
+        ctx_.storage.applyChanges(used, "", now);
+        return;
+    }
+    // Keyed by the player: its next stored row is read after this.
+    ctx_.background->add(static_cast<std::uint64_t>(player), [used, now](Storage& storage) {
+        storage.applyChanges(used, "", now);
+        return Background::Then();
+    });
 }
 
 void Matchmaking::finish(Match& m, int winnerChip) {

@@ -1,14 +1,19 @@
-// Group commit, on each backend: the operations of a batch are seen by another connection
-// only once the batch commits, all together; a refusal in a batch undoes its own operation
-// only; a failed statement spoils the batch (nothing of it kept, the operations after it
-// refused at once).
+// Group commit, on each backend and through the storage workers: the operations of a batch
+// are seen by another connection only once the batch commits, all together; a refusal in a
+// batch undoes its own operation only; a failed statement spoils the batch (nothing of it
+// kept, the operations after it refused at once). The workers answer a job only once its
+// batch is durable, let a job whose own statement fails answer that failure without
+// failing the jobs beside it, and hold pushes back until the commit.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <future>
+#include <mutex>
 
 #include "PostgresCluster.h"
-#include "storage/Storage.h"
+#include "front/StorageWorkers.h"
 
 using namespace quintara::server;
 
@@ -107,3 +112,112 @@ TEST_P(GroupCommit, AFailedStatementSpoilsTheWholeBatch) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, GroupCommit, ::testing::Values("sqlite", "postgres"),
                          [](const auto& p) { return p.param; });
+
+namespace {
+
+// The event loop of the test: what the workers post, run by the test thread.
+struct Loop {
+    std::mutex lock;
+    std::condition_variable ready;
+    std::vector<std::function<void()>> posted;
+
+    void post(std::function<void()> work) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            posted.push_back(std::move(work));
+        }
+        ready.notify_one();
+    }
+    // Runs what was posted until `done`, for 10 s at most.
+    bool runUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            std::vector<std::function<void()>> now;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                if (!ready.wait_until(hold, end, [this] { return !posted.empty(); })) return false;
+                now.swap(posted);
+            }
+            for (auto& w : now) w();
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST(StorageWorkers, AnswersOnlyDurableWorkAndKeepsAFailingJobToItself) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("quintara-workers-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string url = "sqlite:" + (dir / "q.db").string();
+    {
+        auto main = std::move(openStorage(url).value());
+        auto reader = std::move(openStorage(url).value());
+        LocalFanout fanout;
+        std::vector<Id> pushedTo;
+        fanout.setDelivery([&](Id player, const std::string&) { pushedTo.push_back(player); });
+        Settings settings;
+        const CardLayout layout = CardLayout::classic();
+        Context ctx{*main, fanout, settings, layout, [] { return std::int64_t{5}; }};
+        Loop loop;
+        auto started = StorageWorkers::start([&] { return openStorage(url); }, 1, ctx,
+                                             [&](std::function<void()> w) { loop.post(w); });
+        ASSERT_TRUE(started.ok()) << started.fault().message;
+        StorageWorkers& workers = *started.value();
+        const PlayerRow ann = signIn(*main, "ann", "gA", "iA");
+
+        // The first job holds the worker until the others wait behind it: they make one batch.
+        std::promise<void> release;
+        auto held = release.get_future().share();
+        workers.add(0, [held](Storage&) {
+            held.wait();
+            return Background::Then();
+        });
+        std::vector<std::string> answers;
+        std::int64_t seenBeforeCommit = -1;
+        const Change loss{ann.id, 0, 0, 0, 1, 0, "loss"};
+        workers.request(
+            0,
+            [&](Domain& d) {
+                auto rows = d.ctx.storage.applyChanges({loss}, "", 5);
+                d.economy.pushProfile(rows.value().front());
+                return Background::Then([&answers, ok = rows.ok()](const Fault* failed) {
+                    answers.push_back(failed ? "failed" : ok ? "loss" : "refused");
+                });
+            },
+            [&](std::function<void()> w) { loop.post(w); });
+        workers.add(0, [&](Storage& storage) {
+            PlayerRow clash;
+            clash.serviceId = "gA";
+            clash.invitationId = "iB";
+            auto failed = storage.signIn("bob", "Bob", "hash-bob", clash, 5);
+            return Background::Then(
+                [&answers, kind = failed.ok() ? Refusal::BadRequest
+                                              : failed.fault().kind](const Fault* batch) {
+                    answers.push_back(batch                      ? "failed"
+                                      : kind == Refusal::Storage ? "own failure"
+                                                                 : "stored");
+                });
+        });
+        workers.add(0, [&](Storage& storage) {
+            // The loss of the first job is in this batch, not yet committed.
+            seenBeforeCommit = reader->player(ann.id).value()->losses;
+            storage.applyChanges({loss}, "", 5);
+            return Background::Then(
+                [&answers](const Fault* failed) { answers.push_back(failed ? "failed" : "loss"); });
+        });
+        release.set_value();
+        ASSERT_TRUE(loop.runUntil([&] { return answers.size() == 3; }));
+        EXPECT_EQ(answers, (std::vector<std::string>{"loss", "own failure", "loss"}));
+        EXPECT_EQ(seenBeforeCommit, 0);
+        EXPECT_EQ(reader->player(ann.id).value()->losses, 2);
+        EXPECT_EQ(reader->countLedger(ann.id, "loss", 0).value(), 2);
+        // The push of the first job went out once, after the commit (on the loop).
+        ASSERT_TRUE(loop.runUntil([&] { return !pushedTo.empty(); }));
+        EXPECT_EQ(pushedTo, std::vector<Id>{ann.id});
+        workers.finish();
+    }
+    std::filesystem::remove_all(dir);
+}

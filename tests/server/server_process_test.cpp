@@ -21,7 +21,10 @@ TEST(ServerProcess, PairsTwoDevicesRelaysACheckedMoveAndStopsOnSigterm) {
         EXPECT_EQ(request(server.port(), http::verb::get, "/healthz", "").result_int(), 200);
 
         Device master(server.port(), "device-m"), other(server.port(), "device-o");
+        // The pong comes after the join was queued: the master is first in the queue.
         master.send(R"({"type":"join","players":2})");
+        master.send(R"({"type":"ping"})");
+        ASSERT_TRUE(master.next("pong").IsObject());
         other.send(R"({"type":"join","players":2})");
         auto found = master.next("matchFound");
         ASSERT_TRUE(found.IsObject());
