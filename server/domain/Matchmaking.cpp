@@ -173,7 +173,7 @@ void Matchmaking::onForwarded(const std::string& message) {
             return;
         }
         held_[f.player];
-        ctx_.background->add(static_cast<std::uint64_t>(f.player), [this, f](Storage& storage) {
+        ctx_.background->read(static_cast<std::uint64_t>(f.player), [this, f](Storage& storage) {
             auto me = storage.player(f.player);
             return Background::Then([this, f, me = std::move(me)](const Fault* failed) {
                 if (!failed && me && me.value()) carryOut(f, *me.value());

@@ -6,7 +6,7 @@
 // text reaches every other participant once, in the order received. A finished match, or
 // one a participant leaves, is credited once. A player left alone in a queue past the
 // time-out is offered the auto-pilot match. Single-threaded: the front calls it on its
-// domain strand, and `tick` once a second; what it stores (a match credit, a power-up's use)
+// domain's lock, and `tick` once a second; what it stores (a match credit, a power-up's use)
 // or must read (the row of a forwarded converted move) goes to the context's background
 // workers when there are some. Across processes the queues are shared through the fan-out;
 // the process that completes a queue owns the match (its id starts with the process id), and

@@ -1,5 +1,7 @@
 #include "front/Server.h"
 
+#include <pthread.h>
+
 #include <array>
 #include <atomic>
 #include <boost/asio.hpp>
@@ -60,6 +62,27 @@ class Closable {
     virtual void close() = 0;
 };
 
+// Spins a little before it sleeps: the domain's work is short, and sleeping and waking cost
+// more than the wait.
+class SpinningMutex {
+  public:
+    SpinningMutex() {
+        pthread_mutexattr_t a;
+        pthread_mutexattr_init(&a);
+        pthread_mutexattr_settype(&a, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&m_, &a);
+        pthread_mutexattr_destroy(&a);
+    }
+    ~SpinningMutex() { pthread_mutex_destroy(&m_); }
+    SpinningMutex(const SpinningMutex&) = delete;
+    SpinningMutex& operator=(const SpinningMutex&) = delete;
+    void lock() { pthread_mutex_lock(&m_); }
+    void unlock() { pthread_mutex_unlock(&m_); }
+
+  private:
+    pthread_mutex_t m_;
+};
+
 Text shared(std::string text) {
     return std::make_shared<const std::string>(std::move(text));
 }
@@ -74,7 +97,7 @@ struct Server::Impl {
     std::unordered_map<Id, Bucket> buckets;
     std::atomic<bool> stopping{false};
 
-    // On the domain strand only. A player's sockets here, and the sockets it is opening
+    // Under domainLock only. A player's sockets here, and the sockets it is opening
     // (counted against socketsPerPlayer before their handshake ends).
     struct PlayerSockets {
         std::list<std::weak_ptr<class WsSession>> open;
@@ -98,17 +121,33 @@ struct Server::Impl {
     // Declared after the state above: the handlers the loop still holds when it goes away
     // may own sessions, whose destructors count in `metrics`.
     net::io_context ioc;
-    net::strand<net::io_context::executor_type> domain;
+    net::strand<net::io_context::executor_type> control;  // the listener and the timers
+    net::strand<net::io_context::executor_type> posted;   // later(), in the order posted
     tcp::acceptor acceptor;
     net::steady_timer ticker, retry;
+    // Held while the domain's state above (and the domain itself) is read or changed, by
+    // whichever thread has the work: a relay is carried out on the thread that read it.
+    SpinningMutex domainLock;
 
     explicit Impl(Domain& dom)
         : d(dom),
           ioc(threads(dom.ctx.settings)),
-          domain(net::make_strand(ioc)),
-          acceptor(domain),
-          ticker(domain),
-          retry(domain) {}
+          control(net::make_strand(ioc)),
+          posted(net::make_strand(ioc)),
+          acceptor(control),
+          ticker(control),
+          retry(control) {}
+
+    template <class F>
+    void inDomain(F&& work) {
+        std::lock_guard<SpinningMutex> hold(domainLock);
+        work();
+    }
+    // From anywhere: runs `work` in the domain soon, on one of the loop's threads, after
+    // what was passed here before (a fan-out message, a commit's answer).
+    void later(std::function<void()> work) {
+        net::post(posted, [this, w = std::move(work)] { inDomain(w); });
+    }
 
     static int threads(const Settings& s) {
         return static_cast<int>(std::clamp<std::int64_t>(s.ioThreads, 1, 64));
@@ -130,7 +169,7 @@ struct Server::Impl {
         return true;
     }
 
-    // On the domain strand (it reads the matchmaking counts).
+    // In the domain (it reads the matchmaking counts).
     std::string metricsText() const {
         std::string out;
         auto line = [&](const char* name, const char* help, const char* type, double value) {
@@ -168,7 +207,7 @@ struct Server::Impl {
         return out;
     }
 
-    // All on the domain strand.
+    // All in the domain (domainLock held) but accept and tick.
     void accept();
     void tick();
     void deliver(Id player, const std::string& message);
@@ -181,29 +220,35 @@ struct Server::Impl {
 };
 
 // ---------------------------------------------------------------------------------------
-// WebSocket session: everything on its strand; the domain's part is posted to the domain
-// strand in the order the messages arrived.
+// WebSocket session: everything on its strand; the domain's part of a message is carried out
+// there too, under the domain's lock, in the order the messages arrived.
 
 class WsSession : public Closable, public std::enable_shared_from_this<WsSession> {
   public:
     WsSession(Server::Impl& s, tcp::socket socket, Id player)
-        : s_(s), ws_(std::move(socket)), player_(player) {
+        : s_(s), ws_(std::move(socket)), idle_(ws_.get_executor()), player_(player) {
         ++s_.metrics.connections;
     }
     ~WsSession() override { --s_.metrics.connections; }
 
     void start(std::shared_ptr<http::request<http::string_body>> req) {
+        // The idle time-out is kept here (watch) rather than by the stream, which would set
+        // its timer again for every message.
         websocket::stream_base::timeout t{};
         t.handshake_timeout = std::chrono::seconds(10);
-        t.idle_timeout = std::chrono::seconds(s_.settings().idleSeconds);
-        t.keep_alive_pings = true;
+        t.idle_timeout = websocket::stream_base::none();
+        t.keep_alive_pings = false;
         ws_.set_option(t);
         ws_.read_message_max(static_cast<std::size_t>(s_.settings().maxMessageBytes));
         ws_.text(true);
+        ws_.control_callback([this](websocket::frame_type, beast::string_view) { heard(); });
         ws_.async_accept(*req, [self = shared_from_this(), req](beast::error_code ec) {
             self->registered_ = !ec;
-            net::post(self->s_.domain, [self, ec] { self->s_.opened(self, self->player_, !ec); });
-            if (!ec) self->read();
+            self->s_.inDomain([&] { self->s_.opened(self, self->player_, !ec); });
+            if (ec) return;
+            self->heard();
+            self->watch();
+            self->read();
         });
     }
 
@@ -238,7 +283,41 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
     void read() {
         ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return self->gone();
+            self->heard();
             self->onMessage();
+        });
+    }
+
+    std::chrono::milliseconds half() const {
+        return std::chrono::milliseconds(500 *
+                                         std::max<std::int64_t>(1, s_.settings().idleSeconds));
+    }
+
+    void heard() {
+        heard_ = Clock::now();
+        pinged_ = false;
+    }
+
+    // Every half of idleSeconds: a socket silent that long is pinged; one still silent half
+    // of it later (not even a pong) is closed.
+    void watch() {
+        idle_.expires_after(half());
+        idle_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || self->closing_) return;
+            const auto half = self->half();
+            if (Clock::now() - self->heard_ < half) return self->watch();
+            if (!self->pinged_) {
+                self->pinged_ = true;
+                self->ws_.async_ping({}, [](beast::error_code) {});
+                return self->watch();
+            }
+            std::fprintf(stderr, "socket of player %lld closed: silent for %llds\n",
+                         static_cast<long long>(self->player_),
+                         static_cast<long long>(self->s_.settings().idleSeconds));
+            self->closing_ = true;
+            beast::error_code ignored;
+            self->ws_.next_layer().socket().shutdown(tcp::socket::shutdown_both, ignored);
+            self->ws_.next_layer().close();
         });
     }
 
@@ -252,9 +331,7 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
             buffer_.consume(buffer_.size());
             // Numbers of another process (or of this one before a restart) mean nothing.
             if (stream && stream.value() == s_.stream)
-                net::post(s_.domain, [self = shared_from_this(), a = after ? after.value() : 0] {
-                    self->s_.resume(self->player_, a, *self);
-                });
+                s_.inDomain([&] { s_.resume(player_, after ? after.value() : 0, *this); });
             return read();
         }
         if (!s_.allow(player_)) {
@@ -275,19 +352,17 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
             queue(pong);
             return read();
         }
-        auto message = std::make_shared<SocketMessage>(std::move(m.value()));
-        if (!message->needsRow) {
-            net::post(s_.domain, [self = shared_from_this(), message] {
-                std::string reply =
-                    carryOutSocketMessage(self->s_.d, self->player_, *message, nullptr);
-                if (!reply.empty()) self->send(shared(std::move(reply)));
-            });
+        if (!m->needsRow) {
+            std::string reply;
+            s_.inDomain([&] { reply = carryOutSocketMessage(s_.d, player_, m.value(), nullptr); });
+            if (!reply.empty()) queue(shared(std::move(reply)));
             return read();
         }
+        auto message = std::make_shared<SocketMessage>(std::move(m.value()));
         // The stored row comes from a storage worker; reading waits meanwhile, so that the
         // next message cannot overtake this one.
-        s_.workers->add(static_cast<std::uint64_t>(player_), [self = shared_from_this(),
-                                                              message](Storage& storage) {
+        s_.workers->read(static_cast<std::uint64_t>(player_), [self = shared_from_this(),
+                                                               message](Storage& storage) {
             auto row = storage.player(self->player_);
             return Background::Then([self, message, row = std::move(row)](const Fault* failed) {
                 std::string reply =
@@ -315,14 +390,17 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
     // The socket is finished: once, forget it.
     void gone() {
         closing_ = true;
+        idle_.cancel();
         if (!registered_) return;
         registered_ = false;
-        net::post(s_.domain,
-                  [self = shared_from_this()] { self->s_.closed(self.get(), self->player_); });
+        s_.inDomain([&] { s_.closed(this, player_); });
     }
 
     Server::Impl& s_;
     websocket::stream<beast::tcp_stream> ws_;
+    net::steady_timer idle_;
+    Clock::time_point heard_{};
+    bool pinged_ = false;
     beast::flat_buffer buffer_;
     std::deque<Text> outbox_;
     Id player_;
@@ -408,14 +486,17 @@ void Server::Impl::away(Id player) {
     d.matchmaking.cancel(row);
     const unsigned gone = ++pushes[player].away;
     auto timer =
-        std::make_shared<net::steady_timer>(domain, std::chrono::seconds(settings().awaySeconds));
+        std::make_shared<net::steady_timer>(ioc, std::chrono::seconds(settings().awaySeconds));
     timer->async_wait([this, player, gone, timer](beast::error_code ec) {
-        if (ec || stopping || sockets.count(player)) return;
-        auto it = pushes.find(player);
-        if (it == pushes.end() || it->second.away != gone) return;
-        pushes.erase(it);
-        d.ctx.fanout.detach(player);
-        d.matchmaking.leave(player);
+        if (ec) return;
+        inDomain([&] {
+            if (stopping || sockets.count(player)) return;
+            auto it = pushes.find(player);
+            if (it == pushes.end() || it->second.away != gone) return;
+            pushes.erase(it);
+            d.ctx.fanout.detach(player);
+            d.matchmaking.leave(player);
+        });
     });
 }
 
@@ -483,15 +564,10 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
         if (api.method == "GET" && api.path == "/healthz")
             return reply(200, R"({"status":"ok"})", keepAlive, api.method, api.path, started);
         if (api.method == "GET" && api.path == "/metrics") {
-            net::post(s_.domain, [self = shared_from_this(), keepAlive, started] {
-                std::string text = self->s_.metricsText();
-                net::post(self->stream_.get_executor(),
-                          [self, keepAlive, started, text = std::move(text)] {
-                              self->reply(200, text, keepAlive, "GET", "/metrics", started,
-                                          "text/plain; version=0.0.4");
-                          });
-            });
-            return;
+            std::string text;
+            s_.inDomain([&] { text = s_.metricsText(); });
+            return reply(200, std::move(text), keepAlive, api.method, api.path, started,
+                         "text/plain; version=0.0.4");
         }
         api.body = std::move(req.body());
         // Rate limit by session, before any work; sign-in by its device id inside the body.
@@ -525,24 +601,22 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
                 self->reply(status, body, false, "GET", path, Clock::now());
             });
         };
-        // The session is found on a storage worker; the socket count on the domain strand.
-        s_.workers->request(
+        // The session is found on a storage worker; the socket count in the domain.
+        s_.workers->lookup(
             std::hash<std::string>{}(api.token),
             [self, req, refuse, token = api.token](Domain& d) {
                 auto me = d.players.authenticate(token);
-                return Background::Then(
-                    [self, req, refuse, me = std::move(me)](const Fault* failed) {
-                        if (failed) return refuse(503, errorJson(*failed));
-                        if (!me) return refuse(statusOf(me.fault().kind), errorJson(me.fault()));
-                        const Id player = me->id;
-                        net::post(self->s_.domain, [self, req, refuse, player] {
-                            if (!self->s_.reserve(player))
-                                return refuse(
-                                    429, R"({"error":"Too many open sockets for this player."})");
-                            net::post(self->stream_.get_executor(),
-                                      [self, req, player] { self->becomeSocket(req, player); });
-                        });
-                    });
+                return Background::Then([self, req, refuse,
+                                         me = std::move(me)](const Fault* failed) {
+                    if (failed) return refuse(503, errorJson(*failed));
+                    if (!me) return refuse(statusOf(me.fault().kind), errorJson(me.fault()));
+                    const Id player = me->id;
+                    bool reserved = false;
+                    self->s_.inDomain([&] { reserved = self->s_.reserve(player); });
+                    if (!reserved)
+                        return refuse(429, R"({"error":"Too many open sockets for this player."})");
+                    self->becomeSocket(req, player);
+                });
             },
             here());
     }
@@ -599,10 +673,12 @@ void Server::Impl::accept() {
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
             auto session = std::make_shared<HttpSession>(*this, std::move(socket));
-            open.push_back(session);
+            inDomain([&] {
+                open.remove_if([](const std::weak_ptr<Closable>& w) { return w.expired(); });
+                open.push_back(session);
+            });
             session->start();
         }
-        open.remove_if([](const std::weak_ptr<Closable>& w) { return w.expired(); });
         accept();
     });
 }
@@ -611,7 +687,7 @@ void Server::Impl::tick() {
     ticker.expires_after(std::chrono::seconds(1));
     ticker.async_wait([this](beast::error_code ec) {
         if (ec || stopping) return;
-        d.matchmaking.tick();
+        inDomain([this] { d.matchmaking.tick(); });
         tick();
     });
 }
@@ -631,7 +707,7 @@ Server::Server(Domain& domain, const std::string& host, unsigned short port)
     });
     domain.ctx.fanout.setProcessHandler(
         [&domain](const std::string& message) { domain.matchmaking.onForwarded(message); });
-    net::post(impl_->domain, [impl = impl_.get()] {
+    net::post(impl_->control, [impl = impl_.get()] {
         impl->accept();
         impl->tick();
     });
@@ -651,7 +727,7 @@ void Server::useWorkers(StorageWorkers& workers) {
 }
 
 void Server::post(std::function<void()> work) {
-    net::post(impl_->domain, std::move(work));
+    impl_->later(std::move(work));
 }
 
 void Server::run() {
@@ -663,17 +739,19 @@ void Server::run() {
 }
 
 void Server::stop() {
-    net::post(impl_->domain, [impl = impl_.get()] {
+    impl_->later([impl = impl_.get()] {
         if (impl->stopping) return;
         impl->stopping = true;
-        beast::error_code ec;
-        impl->acceptor.close(ec);
-        impl->ticker.cancel();
-        impl->retry.cancel();
+        net::post(impl->control, [impl] {
+            beast::error_code ec;
+            impl->acceptor.close(ec);
+            impl->ticker.cancel();
+            impl->retry.cancel();
+        });
         for (auto& w : impl->open)
             if (auto p = w.lock()) p->close();
         // Replies already being written get a moment; then the loop ends.
-        auto grace = std::make_shared<net::steady_timer>(impl->domain, std::chrono::seconds(2));
+        auto grace = std::make_shared<net::steady_timer>(impl->ioc, std::chrono::seconds(2));
         grace->async_wait([impl, grace](beast::error_code) { impl->ioc.stop(); });
     });
 }

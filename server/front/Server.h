@@ -1,7 +1,8 @@
-// The network front: Boost.Asio on `ioThreads` threads, every connection on its own strand
-// and one domain strand for what the domain keeps in memory (matchmaking, each player's
-// sockets, the pushes kept for a reconnection). HTTP/1.1 requests go to the API on the
-// storage workers, and their answers come back to the connection's strand once durable
+// The network front: Boost.Asio on `ioThreads` threads, every connection on its own strand;
+// what the domain keeps in memory (matchmaking, each player's sockets, the pushes kept for a
+// reconnection) is changed under one lock by the thread that has the work, so a relay goes
+// from the sender's socket to the receivers' without another hand-over. HTTP/1.1 requests go to the
+// API on the storage workers, and their answers come back to the connection's strand once durable
 // (body capped, one log line each with method, path, status and time, never a token);
 // GET /v1/socket with a bearer token upgrades to the device's WebSocket, which carries the
 // pushes for its player and the messages of SocketApi, in order. Limits: a per-player
@@ -32,7 +33,7 @@ class Server {
     // handler through the loop, or another thread).
     void run();
     void stop();
-    // Runs `work` on the domain strand (from any thread).
+    // Runs `work` in the domain soon, on one of the loop's threads (from any thread).
     void post(std::function<void()> work);
 
     struct Impl;

@@ -49,9 +49,11 @@ struct StorageWorkers::Worker {
     struct Item {
         Request work;
         Post where;
+        std::function<void()> done;  // once the job's writes are committed or dropped
     };
 
     std::unique_ptr<Storage> storage;
+    const bool batches;  // a writer; a reader runs each job on its own
     HeldFanout fanout;
     Context ctx;
     Domain domain;
@@ -61,8 +63,9 @@ struct StorageWorkers::Worker {
     bool stopping = false;
     std::thread thread;
 
-    Worker(std::unique_ptr<Storage> s, const Context& main)
+    Worker(std::unique_ptr<Storage> s, const Context& main, bool writer)
         : storage(std::move(s)),
+          batches(writer),
           fanout(main.fanout.processId()),
           ctx{*storage, fanout, main.settings, main.layout, main.now},
           domain(ctx) {}
@@ -91,7 +94,7 @@ struct StorageWorkers::Worker {
                 std::unique_lock<std::mutex> hold(lock);
                 wake.wait(hold, [this] { return stopping || !queue.empty(); });
                 if (queue.empty()) return;
-                while (!queue.empty() && batch.size() < kMaxBatch) {
+                while (!queue.empty() && batch.size() < (batches ? kMaxBatch : 1)) {
                     batch.push_back(std::move(queue.front()));
                     queue.pop_front();
                 }
@@ -104,7 +107,7 @@ struct StorageWorkers::Worker {
             for (int attempt = 0; attempt < 2; ++attempt) {
                 // A batch that cannot begin is spoiled from the start: every operation in it
                 // is refused at once, and each job still answers.
-                storage->beginBatch();
+                if (batches) storage->beginBatch();
                 std::size_t culprit = batch.size();
                 for (std::size_t i = 0; i < batch.size(); ++i) {
                     if (settled[i]) continue;
@@ -115,6 +118,7 @@ struct StorageWorkers::Worker {
                     if (culprit == batch.size() && storage->errorCount() != errors) culprit = i;
                 }
                 fanout.into(nullptr);
+                if (!batches) break;
                 committed = storage->endBatch();
                 if (committed || culprit == batch.size()) break;
                 // One job's failed statement spoiled the others: they run once more without
@@ -124,6 +128,7 @@ struct StorageWorkers::Worker {
             }
             const Fault* failed = committed ? nullptr : &committed.fault();
             for (std::size_t i = 0; i < batch.size(); ++i) {
+                if (batch[i].done) batch[i].done();
                 const bool kept = !failed || settled[i];
                 if (kept && !sent[i].empty())
                     toLoop([&mainFanout, s = std::move(sent[i])] {
@@ -143,17 +148,25 @@ struct StorageWorkers::Worker {
 StorageWorkers::StorageWorkers(Context& main, Post toLoop)
     : main_(main), toLoop_(std::move(toLoop)) {}
 
-Outcome<std::unique_ptr<StorageWorkers>> StorageWorkers::start(const Open& open, int count,
+Outcome<std::unique_ptr<StorageWorkers>> StorageWorkers::start(const Open& open, int writers,
                                                                Context& main, Post toLoop) {
     std::unique_ptr<StorageWorkers> out(new StorageWorkers(main, std::move(toLoop)));
-    for (int i = 0; i < std::max(1, count); ++i) {
+    for (int i = 0; i <= std::max(1, writers); ++i) {
         auto storage = open();
         if (!storage) return storage.fault();
-        out->workers_.push_back(std::make_unique<Worker>(std::move(storage.value()), main));
+        auto w = std::make_unique<Worker>(std::move(storage.value()), main, i > 0);
+        if (i == 0)
+            out->reader_ = std::move(w);
+        else
+            out->writers_.push_back(std::move(w));
     }
-    for (auto& w : out->workers_)
-        w->thread = std::thread(
-            [w = w.get(), self = out.get()] { w->run(self->main_.fanout, self->toLoop_); });
+    for (Worker* w : [&] {
+             std::vector<Worker*> all{out->reader_.get()};
+             for (auto& writer : out->writers_) all.push_back(writer.get());
+             return all;
+         }())
+        w->thread =
+            std::thread([w, self = out.get()] { w->run(self->main_.fanout, self->toLoop_); });
     return out;
 }
 
@@ -161,22 +174,56 @@ StorageWorkers::~StorageWorkers() {
     finish();
 }
 
+void StorageWorkers::write(std::uint64_t key, Request work, Post where) {
+    {
+        std::lock_guard<std::mutex> hold(keysLock_);
+        ++writing_[key];
+    }
+    auto done = [this, key] {
+        std::lock_guard<std::mutex> hold(keysLock_);
+        if (--writing_[key] == 0) writing_.erase(key);
+    };
+    writers_[key % writers_.size()]->add({std::move(work), std::move(where), std::move(done)});
+}
+
+void StorageWorkers::readOnly(std::uint64_t key, Request work, Post where) {
+    bool behindAWrite = false;
+    {
+        std::lock_guard<std::mutex> hold(keysLock_);
+        behindAWrite = writing_.count(key) > 0;
+    }
+    if (behindAWrite)
+        writers_[key % writers_.size()]->add({std::move(work), std::move(where), {}});
+    else
+        reader_->add({std::move(work), std::move(where), {}});
+}
+
 void StorageWorkers::add(std::uint64_t key, Job job) {
-    workers_[key % workers_.size()]->add(
-        {[job = std::move(job)](Domain& d) { return job(d.ctx.storage); }, toLoop_});
+    write(
+        key, [job = std::move(job)](Domain& d) { return job(d.ctx.storage); }, toLoop_);
+}
+
+void StorageWorkers::read(std::uint64_t key, Job job) {
+    readOnly(
+        key, [job = std::move(job)](Domain& d) { return job(d.ctx.storage); }, toLoop_);
 }
 
 void StorageWorkers::request(std::uint64_t key, Request work, Post where) {
-    workers_[key % workers_.size()]->add({std::move(work), std::move(where)});
+    write(key, std::move(work), std::move(where));
+}
+
+void StorageWorkers::lookup(std::uint64_t key, Request work, Post where) {
+    readOnly(key, std::move(work), std::move(where));
 }
 
 void StorageWorkers::finish() {
-    for (auto& w : workers_) w->stop();
+    for (auto& w : writers_) w->stop();
+    if (reader_) reader_->stop();
 }
 
 std::int64_t StorageWorkers::errorCount() const {
-    std::int64_t n = 0;
-    for (const auto& w : workers_) n += w->storage->errorCount();
+    std::int64_t n = reader_ ? reader_->storage->errorCount() : 0;
+    for (const auto& w : writers_) n += w->storage->errorCount();
     return n;
 }
 

@@ -3,7 +3,8 @@
 // batch undoes its own operation only; a failed statement spoils the batch (nothing of it
 // kept, the operations after it refused at once). The workers answer a job only once its
 // batch is durable, let a job whose own statement fails answer that failure without
-// failing the jobs beside it, and hold pushes back until the commit.
+// failing the jobs beside it, and hold pushes back until the commit; a read answers at once
+// unless a write of its key is under way.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -208,9 +209,28 @@ TEST(StorageWorkers, AnswersOnlyDurableWorkAndKeepsAFailingJobToItself) {
             return Background::Then(
                 [&answers](const Fault* failed) { answers.push_back(failed ? "failed" : "loss"); });
         });
+        // A read of another key answers while the writer is still held; one of the key with
+        // writes under way waits for them and sees them.
+        std::int64_t readAtOnce = -1, readBehind = -1;
+        const auto lossesOf = [&](Storage& storage) {
+            auto row = storage.player(ann.id);  // refused in a spoiled batch, before its rerun
+            return row ? row.value()->losses : std::int64_t{-2};
+        };
+        workers.read(1, [&](Storage& storage) {
+            const std::int64_t losses = lossesOf(storage);
+            return Background::Then([&readAtOnce, losses](const Fault*) { readAtOnce = losses; });
+        });
+        workers.read(0, [&](Storage& storage) {
+            const std::int64_t losses = lossesOf(storage);
+            return Background::Then([&readBehind, losses](const Fault*) { readBehind = losses; });
+        });
+        ASSERT_TRUE(loop.runUntil([&] { return readAtOnce >= 0; }));
+        EXPECT_EQ(readAtOnce, 0);
+        EXPECT_TRUE(answers.empty());
         release.set_value();
-        ASSERT_TRUE(loop.runUntil([&] { return answers.size() == 3; }));
+        ASSERT_TRUE(loop.runUntil([&] { return answers.size() == 3 && readBehind >= 0; }));
         EXPECT_EQ(answers, (std::vector<std::string>{"loss", "own failure", "loss"}));
+        EXPECT_EQ(readBehind, 2);
         EXPECT_EQ(seenBeforeCommit, 0);
         EXPECT_EQ(reader->player(ann.id).value()->losses, 2);
         EXPECT_EQ(reader->countLedger(ann.id, "loss", 0).value(), 2);
