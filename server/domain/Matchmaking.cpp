@@ -10,6 +10,21 @@
 namespace quintara::server {
 
 namespace {
+// What one process tells another about a player: {"op","player","matchId","a","b","c"}.
+std::string processMessage(const std::string& op, Id player, const std::string& matchId,
+                           const std::string& a, const std::string& b, const std::string& c) {
+    JsonOut out;
+    out.begin()
+        .field("op", op)
+        .field("player", std::to_string(player))
+        .field("matchId", matchId)
+        .field("a", a)
+        .field("b", b)
+        .field("c", c)
+        .end();
+    return out.text();
+}
+
 Outcome<Id> idOf(const std::string& text) {
     Id id = 0;
     for (char c : text) {
@@ -40,6 +55,7 @@ Outcome<Done> Matchmaking::join(const PlayerRow& me, int players) {
         .field("player", std::to_string(me.id))
         .field("name", me.name)
         .field("picture", me.picture)
+        .field("process", ctx_.fanout.processId())
         .field("nonce", randomHex(8))
         .end();
     waiting_[me.id] = {players, entry.text(), now};
@@ -60,27 +76,29 @@ Outcome<Done> Matchmaking::cancel(const PlayerRow& me) {
 void Matchmaking::form(const std::vector<std::string>& entries) {
     Match m;
     m.id = ctx_.fanout.processId() + "." + randomHex(16);
+    std::vector<std::string> processes;  // of each seat's socket
     for (const std::string& text : entries) {
         auto e = JsonIn::parse(text);
         if (!e) continue;
-        auto player = idOf(e->text("player", 20).ok() ? e->text("player", 20).value() : "");
+        auto field = [&](const char* key, std::size_t size) {
+            auto v = e->text(key, size, false);
+            return v ? v.value() : std::string();
+        };
+        auto player = idOf(field("player", 20));
         if (!player) continue;
-        m.seats.push_back({player.value(),
-                           e->text("name", 64).ok() ? e->text("name", 64).value() : "",
-                           e->text("picture", 256).ok() ? e->text("picture", 256).value() : ""});
+        m.seats.push_back({player.value(), field("name", 64), field("picture", 256)});
+        processes.push_back(field("process", 32));
         waiting_.erase(player.value());
+        remoteMatch_.erase(player.value());
     }
-    for (const Seat& s : m.seats) {  // the seats' own processes stop waiting for them
-        JsonOut out;
-        out.begin()
-            .field("op", "matched")
-            .field("player", std::to_string(s.player))
-            .field("matchId", m.id)
-            .field("a", "")
-            .field("b", "")
-            .field("c", "")
-            .end();
-        ctx_.fanout.toOthers(out.text());
+    for (std::size_t i = 0; i < m.seats.size(); ++i) {
+        // The seat's own process stops waiting for it and knows where its match is.
+        if (processes[i] == ctx_.fanout.processId()) continue;
+        const std::string matched = processMessage("matched", m.seats[i].player, m.id, "", "", "");
+        if (processes[i].empty())
+            ctx_.fanout.toOthers(matched);
+        else
+            ctx_.fanout.toProcess(processes[i], matched);
     }
     ++started_;
     for (std::size_t turn = 0; turn < m.seats.size(); ++turn) {
@@ -133,16 +151,8 @@ bool Matchmaking::ownedHere(const std::string& matchId) const {
 
 void Matchmaking::forward(const std::string& op, const PlayerRow& me, const std::string& matchId,
                           const std::string& a, const std::string& b, const std::string& c) {
-    JsonOut out;
-    out.begin()
-        .field("op", op)
-        .field("player", std::to_string(me.id))
-        .field("matchId", matchId)
-        .field("a", a)
-        .field("b", b)
-        .field("c", c)
-        .end();
-    ctx_.fanout.toProcess(matchId.substr(0, matchId.find('.')), out.text());
+    ctx_.fanout.toProcess(matchId.substr(0, matchId.find('.')),
+                          processMessage(op, me.id, matchId, a, b, c));
 }
 
 void Matchmaking::onForwarded(const std::string& message) {
@@ -162,6 +172,7 @@ void Matchmaking::onForwarded(const std::string& message) {
     if (op.value() == "leave") return leaveHere(id.value());
     if (op.value() == "matched") {
         waiting_.erase(id.value());
+        if (!ownedHere(match.value())) remoteMatch_[id.value()] = match.value();
         return;
     }
     Forwarded f{op.value(), id.value(), match.value(), a.value(), b.value(), c.value()};
@@ -361,16 +372,13 @@ void Matchmaking::leave(Id player) {
         waiting_.erase(it);
     }
     leaveHere(player);
-    JsonOut out;
-    out.begin()
-        .field("op", "leave")
-        .field("player", std::to_string(player))
-        .field("matchId", "")
-        .field("a", "")
-        .field("b", "")
-        .field("c", "")
-        .end();
-    ctx_.fanout.toOthers(out.text());
+    // A match on another process hears of it there.
+    auto remote = remoteMatch_.find(player);
+    if (remote == remoteMatch_.end()) return;
+    PlayerRow me;
+    me.id = player;
+    forward("leave", me, remote->second, "", "", "");
+    remoteMatch_.erase(remote);
 }
 
 void Matchmaking::leaveHere(Id player) {

@@ -9,8 +9,9 @@
 // domain's lock, and `tick` once a second; what it stores (a match credit, a power-up's use)
 // or must read (the row of a forwarded converted move) goes to the context's background
 // workers when there are some. Across processes the queues are shared through the fan-out;
-// the process that completes a queue owns the match (its id starts with the process id), and
-// the other processes forward that match's messages to it.
+// the process that completes a queue owns the match (its id starts with the process id),
+// tells each seat's process, and the other processes forward that match's messages (and
+// their players' departures) to it.
 #pragma once
 
 #include <deque>
@@ -88,6 +89,8 @@ class Matchmaking {
     std::map<Id, Waiting> waiting_;  // players of this process in a queue
     std::map<std::string, Match> matches_;
     std::map<Id, std::string> matchOf_;
+    // Players of this process in a match another process owns: where a departure is told.
+    std::map<Id, std::string> remoteMatch_;
     // Forwarded messages behind one that waits for its sender's stored row, by player.
     std::map<Id, std::deque<std::string>> held_;
     std::int64_t relayed_ = 0, started_ = 0;

@@ -109,7 +109,7 @@ struct Server::Impl {
     // kept so that a device that reconnects gets what it missed ("resume"), in order and
     // once. A player without a socket for longer than awaySeconds leaves its match; pushes to
     // a player that has no socket here and is not away are not kept.
-    std::int64_t seq = 0;
+    std::int64_t seq = 0, handed = 0;  // handed: pushes the fan-out brought here
     struct Pushes {
         std::deque<std::pair<std::int64_t, Text>> kept;
         unsigned away = 0;  // counts disconnections: a later one cancels an earlier's time-out
@@ -188,6 +188,8 @@ struct Server::Impl {
              static_cast<double>(d.matchmaking.queued()));
         line("quintara_messages_relayed_total", "Texts relayed between devices.", "counter",
              static_cast<double>(d.matchmaking.relayed()));
+        line("quintara_pushes_total", "Pushes the fan-out handed to this process.", "counter",
+             static_cast<double>(handed));
         line("quintara_storage_errors_total", "Failed storage operations.", "counter",
              static_cast<double>(d.ctx.storage.errorCount() +
                                  (d.ctx.background ? d.ctx.background->errorCount() : 0)));
@@ -450,6 +452,7 @@ void Server::Impl::closed(WsSession* socket, Id player) {
 }
 
 void Server::Impl::deliver(Id player, const std::string& message) {
+    ++handed;
     auto at = pushes.find(player);
     if (at == pushes.end()) return;  // no socket here, none expected back
     Pushes& p = at->second;
