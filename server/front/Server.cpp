@@ -111,7 +111,7 @@ struct Server::Impl {
     // a player that has no socket here and is not away are not kept.
     std::int64_t seq = 0, handed = 0;  // handed: pushes the fan-out brought here
     struct Pushes {
-        std::deque<std::pair<std::int64_t, Text>> kept;
+        std::vector<std::pair<std::int64_t, Text>> kept;  // (a deque costs 600 bytes empty)
         unsigned away = 0;  // counts disconnections: a later one cancels an earlier's time-out
     };
     std::unordered_map<Id, Pushes> pushes;
@@ -384,7 +384,7 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
         ws_.async_write(net::buffer(*outbox_.front()),
                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
                             if (ec) return self->gone();
-                            self->outbox_.pop_front();
+                            self->outbox_.erase(self->outbox_.begin());
                             if (!self->outbox_.empty()) self->write();
                         });
     }
@@ -404,7 +404,7 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
     Clock::time_point heard_{};
     bool pinged_ = false;
     beast::flat_buffer buffer_;
-    std::deque<Text> outbox_;
+    std::vector<Text> outbox_;  // mostly one at a time; a deque costs 600 bytes empty
     Id player_;
     bool registered_ = false, closing_ = false;
 };
@@ -467,8 +467,8 @@ void Server::Impl::deliver(Id player, const std::string& message) {
         numbered = message;
     }
     Text text = shared(std::move(numbered));
+    if (p.kept.size() >= 256) p.kept.erase(p.kept.begin());
     p.kept.emplace_back(seq, text);
-    while (p.kept.size() > 256) p.kept.pop_front();
     auto it = sockets.find(player);
     if (it == sockets.end()) return;
     for (auto& w : it->second.open)
