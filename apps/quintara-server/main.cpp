@@ -2,6 +2,7 @@
 // the HTTP and WebSocket API on one port until SIGTERM or SIGINT. It prints
 // "listening on HOST:PORT" to stderr (the chosen port when --listen asks for port 0).
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +11,9 @@
 #include <fstream>
 #include <thread>
 
-#include "domain/Background.h"
 #include "fanout/redis/RedisFanout.h"
 #include "front/Server.h"
+#include "front/StorageWorkers.h"
 
 namespace {
 
@@ -124,16 +125,20 @@ int main(int argc, char** argv) {
     Domain domain(ctx);
     try {
         Server server(domain, host, static_cast<unsigned short>(port));
-        // Match credits commit on their own connection, off the event loop.
-        auto second = openStorage(db);
-        if (!second) {
-            std::fprintf(stderr, "%s\n", second.fault().message.c_str());
+        // Everything that touches the database runs on the storage workers, each with its
+        // own connection: one for SQLite (one writer), a few for PostgreSQL.
+        const bool sqlite = db.rfind("sqlite:", 0) == 0;
+        auto workers = StorageWorkers::start(
+            [&db] { return openStorage(db); },
+            sqlite ? 1
+                   : static_cast<int>(std::clamp<std::int64_t>(settings.storageConnections, 1, 64)),
+            ctx, [&server](std::function<void()> work) { server.post(std::move(work)); });
+        if (!workers) {
+            std::fprintf(stderr, "%s\n", workers.fault().message.c_str());
             return 2;
         }
-        Background background(std::move(second.value()), [&server](std::function<void()> work) {
-            server.post(std::move(work));
-        });
-        ctx.background = &background;
+        ctx.background = workers.value().get();
+        server.useWorkers(*workers.value());
         if (redisFanout)
             redisFanout->start(
                 [&server](std::function<void()> work) { server.post(std::move(work)); });
@@ -150,7 +155,7 @@ int main(int argc, char** argv) {
             server.stop();
         });
         server.run();
-        background.finish();
+        workers.value()->finish();
         ctx.background = nullptr;
         if (redisFanout) redisFanout->stop();
         pthread_kill(waiter.native_handle(), SIGTERM);

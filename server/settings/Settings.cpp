@@ -12,7 +12,7 @@ namespace quintara::server {
 
 namespace {
 
-constexpr std::array<SettingKey, 28> kKeys{{
+constexpr std::array<SettingKey, 30> kKeys{{
     {"startingCoins", &Settings::startingCoins, "coins of a new player"},
     {"hintPrice", &Settings::hintPrice, "coins a hint costs"},
     {"powerUpPrice", &Settings::powerUpPrice, "coins the one-eyed-jack power-up costs"},
@@ -48,6 +48,9 @@ constexpr std::array<SettingKey, 28> kKeys{{
     {"maxConnections", &Settings::maxConnections, "open connections at most"},
     {"awaySeconds", &Settings::awaySeconds,
      "seconds a player may be without a socket (pushes kept for it) before it leaves its match"},
+    {"ioThreads", &Settings::ioThreads, "threads serving the connections (at least 1)"},
+    {"storageConnections", &Settings::storageConnections,
+     "PostgreSQL connections of the storage workers (SQLite has one writer)"},
 }};
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The storage interface: every operation is one atomic transaction on the backend, so a
 // request that writes makes exactly one transaction and either all of it happens or none.
+// Operations can be grouped in a batch (group commit): each is then a savepoint of one outer
+// transaction, and the whole batch becomes durable with one commit.
 // Coins, experience and results change only through applyChanges, which refuses a balance
 // below zero and writes one ledger row per change with its reason. Backends live in their
 // own folders (sqlite/, postgres/); nothing above this header knows which one runs.
@@ -76,6 +78,14 @@ class Storage {
 
     // Brings the schema to the newest version (versioned migrations, each in a transaction).
     virtual Outcome<int> migrate() = 0;
+
+    // Group commit. Between beginBatch() and endBatch() every operation runs as a savepoint
+    // of one transaction: a refusal still undoes its own operation only, but a failed
+    // statement spoils the batch (the operations after it are refused with the same fault).
+    // endBatch() commits the batch durably, or rolls all of it back and answers the fault
+    // that spoiled it or the commit's own failure: then nothing of the batch was kept.
+    virtual Outcome<Done> beginBatch() = 0;
+    virtual Outcome<Done> endBatch() = 0;
 
     // Players and sessions.
     // Creates the player of `deviceId` if new (with the ids and the starting balance given),

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "common/Json.h"
@@ -88,8 +89,10 @@ class SqlStorage final : public Storage {
 
     // Runs `body` in one IMMEDIATE transaction; a refusal or a failed statement rolls all of
     // it back. The writer lock is taken at BEGIN, so a busy database fails before any work.
+    // Inside a batch the transaction is a savepoint of the batch's.
     template <class T>
     Outcome<T> tx(const std::function<Outcome<T>()>& body) {
+        if (batch_) return savepoint(body);
         if (auto e = db_.exec(postgres_ ? "BEGIN" : "BEGIN IMMEDIATE")) return storageFault(*e);
         try {
             Outcome<T> result = body();
@@ -107,9 +110,27 @@ class SqlStorage final : public Storage {
             return storageFault(f.error);
         }
     }
-    // Reads outside a write transaction (WAL readers never block the writer).
+    template <class T>
+    Outcome<T> savepoint(const std::function<Outcome<T>()>& body) {
+        if (spoiled_) return *spoiled_;
+        if (auto e = db_.exec("SAVEPOINT op")) return storageFault(*e);
+        try {
+            Outcome<T> result = body();
+            if (!result) db_.exec("ROLLBACK TO op");
+            db_.exec("RELEASE op");
+            return result;
+        } catch (const Failed& f) {
+            // The batch is lost whatever happens here (SQLite may have rolled it back already).
+            db_.exec("ROLLBACK TO op");
+            db_.exec("RELEASE op");
+            return storageFault(f.error);
+        }
+    }
+    // Reads outside a write transaction (WAL readers never block the writer); inside a batch
+    // they see the batch's writes.
     template <class T>
     Outcome<T> read(const std::function<Outcome<T>()>& body) {
+        if (spoiled_) return *spoiled_;
         try {
             return body();
         } catch (const Failed& f) {
@@ -117,15 +138,37 @@ class SqlStorage final : public Storage {
         }
     }
 
+    // A batch that cannot begin is spoiled from the start.
+    Outcome<Done> beginBatch() override {
+        batch_ = true;
+        spoiled_.reset();
+        if (auto e = db_.exec(postgres_ ? "BEGIN" : "BEGIN IMMEDIATE")) return storageFault(*e);
+        return Done{};
+    }
+
+    Outcome<Done> endBatch() override {
+        batch_ = false;
+        std::optional<Fault> failed = std::move(spoiled_);
+        spoiled_.reset();
+        if (!failed) {
+            if (auto e = db_.exec("COMMIT")) failed = storageFault(*e);
+        }
+        if (!failed) return Done{};
+        db_.exec("ROLLBACK");
+        return *failed;
+    }
+
     Fault storageFault(const DbError& e) {
         ++errors_;
-        if (e.kind == DbError::Busy)
-            return refuse(Refusal::Storage,
-                          "The database is busy; nothing was changed, try again.");
-        if (e.kind == DbError::Full)
-            return refuse(Refusal::Storage, "The database's disk is full; nothing was changed.");
-        return refuse(Refusal::Storage,
-                      "The database failed (" + e.message + "); nothing was changed.");
+        Fault f =
+            e.kind == DbError::Busy
+                ? refuse(Refusal::Storage, "The database is busy; nothing was changed, try again.")
+            : e.kind == DbError::Full
+                ? refuse(Refusal::Storage, "The database's disk is full; nothing was changed.")
+                : refuse(Refusal::Storage,
+                         "The database failed (" + e.message + "); nothing was changed.");
+        if (batch_ && !spoiled_) spoiled_ = f;
+        return f;
     }
 
     std::int64_t errorCount() const override { return errors_; }
@@ -705,6 +748,8 @@ class SqlStorage final : public Storage {
     SqlConnection& db_;
     bool postgres_;
     std::atomic<std::int64_t> errors_{0};
+    bool batch_ = false;
+    std::optional<Fault> spoiled_;  // the first failure inside the batch
 };
 
 }  // namespace
