@@ -170,12 +170,15 @@ TEST(StorageWorkers, AnswersOnlyDurableWorkAndKeepsAFailingJobToItself) {
         const PlayerRow ann = signIn(*main, "ann", "gA", "iA");
 
         // The first job holds the worker until the others wait behind it: they make one batch.
-        std::promise<void> release;
+        // The others are added only once the worker is inside it, so that none joins its batch.
+        std::promise<void> release, entered;
         auto held = release.get_future().share();
-        workers.add(0, [held](Storage&) {
+        workers.add(0, [held, &entered](Storage&) {
+            entered.set_value();
             held.wait();
             return Background::Then();
         });
+        entered.get_future().wait();
         std::vector<std::string> answers;
         std::int64_t seenBeforeCommit = -1;
         const Change loss{ann.id, 0, 0, 0, 1, 0, "loss"};
