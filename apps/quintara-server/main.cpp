@@ -1,6 +1,8 @@
 // quintara-server: reads the command line and the settings, opens the storage, and serves
 // the HTTP and WebSocket API on one port until SIGTERM or SIGINT. It prints
 // "listening on HOST:PORT" to stderr (the chosen port when --listen asks for port 0).
+#include <sys/resource.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <csignal>
@@ -109,6 +111,21 @@ int main(int argc, char** argv) {
     if (!storage) {
         std::fprintf(stderr, "%s\n", storage.fault().message.c_str());
         return 2;
+    }
+    // A descriptor per connection: the soft limit is raised (within the hard one) to what
+    // maxConnections asks.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        const rlim_t wanted = static_cast<rlim_t>(settings.maxConnections) + 256;
+        const rlim_t most = files.rlim_max == RLIM_INFINITY ? wanted : files.rlim_max;
+        if (files.rlim_cur < std::min(wanted, most)) {
+            files.rlim_cur = std::min(wanted, most);
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
+        if (files.rlim_cur < static_cast<rlim_t>(settings.maxConnections))
+            std::fprintf(stderr, "the file limit %lu holds fewer than maxConnections %lld\n",
+                         static_cast<unsigned long>(files.rlim_cur),
+                         static_cast<long long>(settings.maxConnections));
     }
     const auto colon = listen.rfind(':');
     if (colon == std::string::npos) {

@@ -582,22 +582,24 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
         if (!api.token.empty() && !s_.allow(static_cast<Id>(session | 1ULL << 62)))
             return reply(429, R"({"error":"Too many requests; slow down."})", keepAlive, api.method,
                          api.path, started);
-        // Sign-ins all go to one worker: two of the same new device never race.
+        // Sign-ins all go to one worker: two of the same new device never race. A GET only
+        // reads, from what is committed.
         const std::uint64_t key = api.token.empty() ? 0 : session;
         auto self = shared_from_this();
-        s_.workers->request(
-            key,
-            [self, api = std::move(api), keepAlive, started](Domain& d) {
-                ApiResponse res = handleApi(d, api);
-                return Background::Then([self, res = std::move(res), keepAlive, started,
-                                         method = api.method,
-                                         path = api.path](const Fault* failed) {
-                    const ApiResponse& out = failed ? faultResponse(*failed) : res;
-                    self->reply(out.status, out.body, keepAlive, method, path, started,
-                                out.contentType);
-                });
-            },
-            here());
+        const bool reads = api.method == "GET";
+        StorageWorkers::Request work = [self, api = std::move(api), keepAlive, started](Domain& d) {
+            ApiResponse res = handleApi(d, api);
+            return Background::Then([self, res = std::move(res), keepAlive, started,
+                                     method = api.method, path = api.path](const Fault* failed) {
+                const ApiResponse& out = failed ? faultResponse(*failed) : res;
+                self->reply(out.status, out.body, keepAlive, method, path, started,
+                            out.contentType);
+            });
+        };
+        if (reads)
+            s_.workers->lookup(key, std::move(work), here());
+        else
+            s_.workers->request(key, std::move(work), here());
     }
 
     void upgrade(http::request<http::string_body> plain, const ApiRequest& api) {
