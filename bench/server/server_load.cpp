@@ -1,7 +1,7 @@
 // server_load: a bounded load generator for quintara-server over the real protocol, on
 // loopback only. It starts its own server (a throw-away SQLite database in a temporary
-// folder, limits raised, pinned to --cores CPUs), then: signs in N devices over keep-alive
-// connections (sign-ins/s, and per second of the server's CPU time); opens one WebSocket
+// folder, limits raised, pinned to the --cores most idle CPUs), then: signs in N devices over
+// keep-alive connections (sign-ins/s, and per second of the server's CPU time); opens one WebSocket
 // per device, the file limit raised within the hard limit, and reads the server's resident
 // memory before and after (memory per open socket); pairs devices and plays whole matches,
 // each move a checked record relayed to the opponent (relayed records/s, p50/p99 from send
@@ -23,10 +23,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -70,19 +72,39 @@ double cpuSeconds(pid_t pid) {
     return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// Pins every thread of the process to the first `cores` CPUs it may use; false when it
-// cannot. Threads started later inherit it from the thread that starts them.
+// Idle time of each CPU so far (/proc/stat), by CPU number.
+std::map<int, long long> idleTicks() {
+    std::map<int, long long> out;
+    std::ifstream in("/proc/stat");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("cpu", 0) != 0 || line.size() < 4 || !std::isdigit(line[3])) continue;
+        std::istringstream f(line.substr(3));
+        int cpu = 0;
+        long long user = 0, nice = 0, system = 0, idle = 0;
+        f >> cpu >> user >> nice >> system >> idle;
+        out[cpu] = idle;
+    }
+    return out;
+}
+
+// Pins every thread of the process to the `cores` CPUs it may use that were the most idle
+// over the last half second (the machine is shared); false when it cannot. Threads started
+// later inherit it from the thread that starts them.
 bool pin(pid_t pid, int cores) {
     cpu_set_t allowed, chosen;
     CPU_ZERO(&chosen);
     if (::sched_getaffinity(pid, sizeof allowed, &allowed) != 0) return false;
-    int taken = 0;
-    for (int c = 0; c < CPU_SETSIZE && taken < cores; ++c)
-        if (CPU_ISSET(c, &allowed)) {
-            CPU_SET(c, &chosen);
-            ++taken;
-        }
-    if (taken < cores) return false;
+    const auto before = idleTicks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto after = idleTicks();
+    std::vector<std::pair<long long, int>> idle;  // (idle ticks, cpu), most idle first
+    for (const auto& [cpu, ticks] : after)
+        if (cpu < CPU_SETSIZE && CPU_ISSET(cpu, &allowed) && before.count(cpu))
+            idle.emplace_back(ticks - before.at(cpu), cpu);
+    std::sort(idle.rbegin(), idle.rend());
+    if (static_cast<int>(idle.size()) < cores) return false;
+    for (int i = 0; i < cores; ++i) CPU_SET(idle[static_cast<std::size_t>(i)].second, &chosen);
     std::error_code ec;
     bool all = true;
     for (const auto& task :
