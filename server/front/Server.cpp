@@ -258,10 +258,11 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
         });
     }
 
-    // From any thread.
+    // From any thread. Deferred, not posted: a push is mostly sent from a handler of this
+    // loop, whose thread then writes it next instead of waking another one.
     void send(Text message) {
-        net::post(ws_.get_executor(),
-                  [self = shared_from_this(), m = std::move(message)] { self->queue(m); });
+        net::defer(ws_.get_executor(),
+                   [self = shared_from_this(), m = std::move(message)] { self->queue(m); });
     }
 
     void close() override {
