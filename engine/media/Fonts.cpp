@@ -508,7 +508,8 @@ std::string styleKey(const TextStyle& s) {
 // ---- the renderer ---------------------------------------------------------------------
 struct FontRenderer::Impl {
     FT_Library ft = nullptr;
-    FcConfig* fc = nullptr;
+    FcConfig* fc = nullptr;  // loaded on the first system-font match: parsing it costs a launch
+    bool fcLoaded = false;   // several milliseconds, and most runs use only bundled fonts
     bool ttfOwned = false;
     float rasterScale = 0;
     std::unordered_map<std::string, std::unique_ptr<Face>> faces;
@@ -540,7 +541,6 @@ struct FontRenderer::Impl {
     Impl() {
         if (FT_Init_FreeType(&ft) != 0) ft = nullptr;
         ttfOwned = TTF_Init() == 0;  // counted: every renderer pairs its own with TTF_Quit
-        fc = FcInitLoadConfigAndFonts();
     }
     ~Impl() {
         faces.clear();
@@ -579,6 +579,10 @@ struct FontRenderer::Impl {
         for (char32_t c : need) key += std::to_string(uint32_t(c)) + ",";
         if (auto it = matches.find(key); it != matches.end()) return it->second;
         std::pair<std::string, int> result{"", 0};
+        if (!fcLoaded) {
+            fcLoaded = true;
+            fc = FcInitLoadConfigAndFonts();
+        }
         if (fc) {
             FcPattern* pat = FcPatternCreate();
             if (!name.family.empty())

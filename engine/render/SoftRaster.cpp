@@ -222,6 +222,38 @@ void drawTriangle(Target& t, const Image* img, Vertex v0, Vertex v1, Vertex v2, 
                         continue;
                     }
                     if (((top | bottom) & kAlphas) == 0) continue;
+                    // Soft texels (edges, glows): the exact path's alpha-weighted filter and
+                    // blend, in integers. A is alpha in 1/65536 levels; the colour sums carry
+                    // alpha too, so out = d + (P - d * A) / (255 * 65536).
+                    const uint32_t fx = (fu >> 8) & 0xff, fy = (fv >> 8) & 0xff;
+                    const uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy),
+                                   w01 = (256 - fx) * fy, w11 = fx * fy;
+                    const uint32_t a00 = uint32_t(top >> 24 & 0xff) * w00,
+                                   a10 = uint32_t(top >> 56) * w10,
+                                   a01 = uint32_t(bottom >> 24 & 0xff) * w01,
+                                   a11 = uint32_t(bottom >> 56) * w11;
+                    const int64_t alpha = int64_t(a00) + a10 + a01 + a11;
+                    if (alpha <= 32768) continue;  // at most half a level, as the exact path
+                    constexpr int64_t kUnit = 255 * 65536;
+                    auto rounded = [](int64_t num) {
+                        return num >= 0 ? (num + kUnit / 2) / kUnit : -((-num + kUnit / 2) / kUnit);
+                    };
+                    uint32_t& d = row[x];
+                    auto channel = [&](int texelShift, int pixelShift) {
+                        const int64_t sum = int64_t(top >> texelShift & 0xff) * a00 +
+                                            int64_t(top >> (32 + texelShift) & 0xff) * a10 +
+                                            int64_t(bottom >> texelShift & 0xff) * a01 +
+                                            int64_t(bottom >> (32 + texelShift) & 0xff) * a11;
+                        const int64_t dc = (d >> pixelShift) & 0xff;
+                        return uint32_t(
+                            std::clamp<int64_t>(dc + rounded(sum - dc * alpha), 0, 255));
+                    };
+                    const int64_t da = d >> 24;
+                    const uint32_t outA = uint32_t(std::min<int64_t>(
+                        255, (alpha * 255 + da * (kUnit - alpha) + kUnit / 2) / kUnit));
+                    d = (outA << 24) | (channel(0, 16) << 16) | (channel(8, 8) << 8) |
+                        channel(16, 0);
+                    continue;
                 }
             }
             float r, g, b, a;

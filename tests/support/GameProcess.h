@@ -13,6 +13,7 @@ class GameProcess {
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
     bool running() const { return pid_ > 0; }
+    int pid() const { return pid_; }
     // Sends one line and parses the reply; an empty document when the process died.
     rapidjson::Document send(const std::string& line);
     // Closes standard input and returns the exit status.

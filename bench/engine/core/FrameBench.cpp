@@ -2,6 +2,9 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 
 #include "GameProcess.h"
 #include "engine/actions/Action.h"
@@ -29,9 +32,23 @@ static void BM_FrameOf2000NodesWithActions(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOf2000NodesWithActions)->Unit(benchmark::kMicrosecond);
 
-// A whole process: start, launch sequence, main menu on show, quit.
+// Shared libraries mapped into a process (its /proc maps, each file once).
+static std::size_t librariesLoaded(int pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> files;
+    for (std::string line; std::getline(maps, line);) {
+        const auto slash = line.find('/');
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+            files.insert(line.substr(slash));
+    }
+    return files.size();
+}
+
+// A whole process: start, launch sequence, main menu on show, quit. "libraries" counts what
+// the process has mapped with the menu on show.
 static void BM_HeadlessLaunchToMainMenu(benchmark::State& state) {
     std::string dir = freshDataDir("bench-launch");
+    std::size_t libraries = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(dir);
@@ -40,8 +57,12 @@ static void BM_HeadlessLaunchToMainMenu(benchmark::State& state) {
         auto tree = g.send(R"({"cmd":"tree"})");
         if (!tree.IsObject() || std::string(tree["scene"].GetString()) != "KXMainMenu")
             state.SkipWithError("the main menu did not come up");
+        state.PauseTiming();
+        libraries = librariesLoaded(g.pid());
+        state.ResumeTiming();
         g.finish();
     }
+    state.counters["libraries"] = static_cast<double>(libraries);
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_HeadlessLaunchToMainMenu)->Unit(benchmark::kMillisecond)->Iterations(10);
