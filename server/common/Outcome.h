@@ -26,6 +26,9 @@ struct Fault {
     Refusal kind = Refusal::BadRequest;
     std::string message;
     std::optional<std::int64_t> balance;  // the true balance, for Overdrawn
+    // Storage: the transaction met another writer (a deadlock, a serialisation failure) and
+    // was rolled back whole, so the same work may simply run again.
+    bool transient = false;
 };
 
 template <class T>

@@ -25,8 +25,10 @@ class Fanout {
     virtual void push(Id player, const std::string& message) = 0;
     virtual void setDelivery(Delivery delivery) = 0;
     // This process holds sockets of `player` (or keeps its pushes for a reconnection) from
-    // attach until detach: only then do the player's pushes reach it.
-    virtual void attach(Id) {}
+    // attach until detach: only then do the player's pushes reach it. `ready` runs on the
+    // event loop, in order with the deliveries, once every push published from then on
+    // reaches this process (at once here; after Redis confirmed the subscription there).
+    virtual void attach(Id, std::function<void()> ready) { ready(); }
     virtual void detach(Id) {}
 
     // This process's id, unique among the processes that share the fan-out.

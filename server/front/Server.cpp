@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "common/Json.h"
 #include "front/SocketApi.h"
@@ -110,9 +111,15 @@ struct Server::Impl {
     // once. A player without a socket for longer than awaySeconds leaves its match; pushes to
     // a player that has no socket here and is not away are not kept.
     std::int64_t seq = 0, handed = 0;  // handed: pushes the fan-out brought here
+    // A player's entry is made when its first socket here is being opened, and the fan-out
+    // asked for its pushes; the socket is registered and its handshake answered only once
+    // they reach this process (`listening`), so that a push published after the device saw
+    // its socket open is never missed (with Redis, the subscription takes a moment).
     struct Pushes {
         std::vector<std::pair<std::int64_t, Text>> kept;  // (a deque costs 600 bytes empty)
         unsigned away = 0;  // counts disconnections: a later one cancels an earlier's time-out
+        bool listening = false;
+        std::vector<std::function<void()>> waiting;  // sockets to open once listening
     };
     std::unordered_map<Id, Pushes> pushes;
     const std::string stream = randomHex(8);  // names this process's numbering
@@ -220,7 +227,11 @@ struct Server::Impl {
     void resume(Id player, std::int64_t after, class WsSession& to);
     // A socket of `player` is being opened: false when the player holds its share already.
     bool reserve(Id player);
-    void opened(const std::shared_ptr<class WsSession>& socket, Id player, bool accepted);
+    // Runs `then` (in the domain) once the player's pushes reach this process.
+    void listen(Id player, std::function<void()> then);
+    void listening(Id player);
+    // The socket takes the player's pushes from now on (its handshake is answered next).
+    void opened(const std::shared_ptr<class WsSession>& socket, Id player);
     void closed(class WsSession* socket, Id player);
     void away(Id player);
 };
@@ -248,13 +259,12 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
         ws_.read_message_max(static_cast<std::size_t>(s_.settings().maxMessageBytes));
         ws_.text(true);
         ws_.control_callback([this](websocket::frame_type, beast::string_view) { heard(); });
-        ws_.async_accept(*req, [self = shared_from_this(), req](beast::error_code ec) {
-            self->registered_ = !ec;
-            self->s_.inDomain([&] { self->s_.opened(self, self->player_, !ec); });
-            if (ec) return;
-            self->heard();
-            self->watch();
-            self->read();
+        s_.inDomain([&] {
+            s_.listen(player_, [self = shared_from_this(), req] {
+                self->registered_ = true;
+                self->s_.opened(self, self->player_);
+                net::post(self->ws_.get_executor(), [self, req] { self->accept(*req); });
+            });
         });
     }
 
@@ -270,9 +280,27 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
     }
 
   private:
+    // Pushes that arrive meanwhile wait in the outbox and go out right after the answer.
+    void accept(const http::request<http::string_body>& req) {
+        if (closing_) return gone();
+        ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
+            if (ec) return self->gone();
+            self->accepted_ = true;
+            self->heard();
+            self->watch();
+            self->read();
+            if (!self->outbox_.empty()) self->write();
+        });
+    }
+
     void closeNow() {
         if (closing_) return;
         closing_ = true;
+        if (!accepted_) {  // the handshake under way (or about to start) fails
+            beast::error_code ignored;
+            ws_.next_layer().socket().close(ignored);
+            return;
+        }
         ws_.async_close(websocket::close_code::going_away,
                         [self = shared_from_this()](beast::error_code) { self->gone(); });
     }
@@ -284,7 +312,7 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
             return;
         }
         outbox_.push_back(std::move(message));
-        if (outbox_.size() == 1) write();
+        if (outbox_.size() == 1 && accepted_) write();
     }
 
     void read() {
@@ -411,7 +439,7 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
     beast::flat_buffer buffer_;
     std::vector<Text> outbox_;  // mostly one at a time; a deque costs 600 bytes empty
     Id player_;
-    bool registered_ = false, closing_ = false;
+    bool registered_ = false, accepted_ = false, closing_ = false;
 };
 
 bool Server::Impl::reserve(Id player) {
@@ -424,21 +452,27 @@ bool Server::Impl::reserve(Id player) {
     return true;
 }
 
-void Server::Impl::opened(const std::shared_ptr<WsSession>& socket, Id player, bool accepted) {
+void Server::Impl::listen(Id player, std::function<void()> then) {
+    if (stopping) return;  // the socket is dropped unopened
+    auto [at, fresh] = pushes.try_emplace(player);
+    if (at->second.listening) return then();
+    at->second.waiting.push_back(std::move(then));
+    if (fresh) d.ctx.fanout.attach(player, [this, player] { listening(player); });
+}
+
+void Server::Impl::listening(Id player) {
+    auto at = pushes.find(player);
+    if (at == pushes.end() || at->second.listening) return;
+    at->second.listening = true;
+    for (auto& then : std::exchange(at->second.waiting, {})) then();
+}
+
+void Server::Impl::opened(const std::shared_ptr<WsSession>& socket, Id player) {
     PlayerSockets& mine = sockets[player];
     --mine.opening;
-    if (!accepted) {
-        if (mine.open.empty() && mine.opening == 0) {
-            sockets.erase(player);
-            // A player that was here before is away again.
-            if (!stopping && pushes.count(player)) away(player);
-        }
-        return;
-    }
     ++metrics.sockets;
     mine.open.push_back(socket);
     open.push_back(socket);
-    if (pushes.emplace(player, Pushes{}).second) d.ctx.fanout.attach(player);
     if (stopping) socket->close();
 }
 
@@ -492,7 +526,9 @@ void Server::Impl::away(Id player) {
     PlayerRow row;
     row.id = player;
     d.matchmaking.cancel(row);
-    const unsigned gone = ++pushes[player].away;
+    auto kept = pushes.find(player);
+    if (kept == pushes.end()) return;
+    const unsigned gone = ++kept->second.away;
     auto timer =
         std::make_shared<net::steady_timer>(ioc, std::chrono::seconds(settings().awaySeconds));
     timer->async_wait([this, player, gone, timer](beast::error_code ec) {
@@ -765,6 +801,7 @@ void Server::stop() {
     impl_->later([impl = impl_.get()] {
         if (impl->stopping) return;
         impl->stopping = true;
+        for (auto& [player, kept] : impl->pushes) kept.waiting.clear();  // never to be opened
         net::post(impl->control, [impl] {
             beast::error_code ec;
             impl->acceptor.close(ec);

@@ -5,7 +5,9 @@
 // API on the storage workers, and their answers come back to the connection's strand once durable
 // (body capped, one log line each with method, path, status and time, never a token);
 // GET /v1/socket with a bearer token upgrades to the device's WebSocket, which carries the
-// pushes for its player and the messages of SocketApi, in order. Limits: a per-player
+// pushes for its player and the messages of SocketApi, in order; the upgrade is answered
+// only once the fan-out delivers the player's pushes here, so none published after the
+// device saw its socket open is missed. Limits: a per-player
 // token bucket for requests and messages, a cap of sockets per player and of connections,
 // message size caps, and an idle time-out. stop() closes the listener and every
 // connection; what was answered was already committed.

@@ -10,6 +10,7 @@ namespace quintara::server {
 namespace {
 
 constexpr std::size_t kMaxBatch = 128;
+constexpr int kConflictRuns = 5;  // runs of a batch that keeps meeting other writers
 
 using Sent = std::vector<std::function<void(Fanout&)>>;
 
@@ -104,7 +105,8 @@ struct StorageWorkers::Worker {
             // Jobs whose own statement failed: they keep that answer and leave the batch.
             std::vector<bool> settled(batch.size(), false);
             Outcome<Done> committed = Done{};
-            for (int attempt = 0; attempt < 2; ++attempt) {
+            bool excluded = false;
+            for (int run = 1;; ++run) {
                 // A batch that cannot begin is spoiled from the start: every operation in it
                 // is refused at once, and each job still answers.
                 if (batches) storage->beginBatch();
@@ -120,9 +122,14 @@ struct StorageWorkers::Worker {
                 fanout.into(nullptr);
                 if (!batches) break;
                 committed = storage->endBatch();
-                if (committed || culprit == batch.size()) break;
+                if (committed) break;
+                // Another writer's batch held rows this one needed in the other order (a
+                // deadlock): nothing of it was kept, so all of it runs again.
+                if (committed.fault().transient && run < kConflictRuns) continue;
+                if (culprit == batch.size() || excluded) break;
                 // One job's failed statement spoiled the others: they run once more without
                 // it (a fault that stays, a full disk say, fails them all then).
+                excluded = true;
                 settled[culprit] = true;
                 sent[culprit].clear();
             }

@@ -4,12 +4,14 @@
 // order. A writer takes every job waiting (up to a bound) as one batch, runs them in order
 // inside one transaction (Storage::beginBatch) and commits once: writes that arrive
 // together share one fsync. Only then are the jobs' pushes handed to the fan-out and their
-// answers posted where each asked. A job whose own statement fails answers that failure and
-// the others run again without it; a batch that still fails answers every job in it with
-// the fault, and nothing of it was kept. Work that only reads goes to a reader with a
-// connection of its own and answers at once, from what is durable (never from a batch not
-// yet committed), unless a write with the same key is still under way: then it waits behind
-// that write. finish() runs what is queued and stops.
+// answers posted where each asked. A batch that met another writer's batch (a deadlock:
+// each held rows the other needed) was rolled back whole and runs again whole, a few times
+// at most; nothing of a failed run was kept, so nothing is applied twice. A job whose own
+// statement fails answers that failure and the others run again without it; a batch that
+// still fails answers every job in it with the fault, and nothing of it was kept. Work that only
+// reads goes to a reader with a connection of its own and answers at once, from what is durable
+// (never from a batch not yet committed), unless a write with the same key is still under way: then
+// it waits behind that write. finish() runs what is queued and stops.
 #pragma once
 
 #include <functional>

@@ -83,7 +83,8 @@ class Storage {
     // of one transaction: a refusal still undoes its own operation only, but a failed
     // statement spoils the batch (the operations after it are refused with the same fault).
     // endBatch() commits the batch durably, or rolls all of it back and answers the fault
-    // that spoiled it or the commit's own failure: then nothing of the batch was kept.
+    // that spoiled it or the commit's own failure: then nothing of the batch was kept, and a
+    // `transient` fault (a deadlock with another writer) means the same batch may run again.
     virtual Outcome<Done> beginBatch() = 0;
     virtual Outcome<Done> endBatch() = 0;
 

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -78,6 +79,25 @@ std::string PostgresCluster::freshDatabase() {
     const std::string failed =
         run("psql -q -d '" + base_ + "postgres' -c 'CREATE DATABASE " + name + "'");
     return failed.empty() ? base_ + name : std::string();
+}
+
+bool PostgresCluster::restart() {
+    // pg_ctl keeps the options of the last start (postmaster.opts).
+    return running() && run(std::string(kBin) + "/pg_ctl -w -m fast -D " + dir_ + "/data -l " +
+                            dir_ + "/log restart")
+                            .empty();
+}
+
+std::optional<std::string> PostgresCluster::query(const std::string& url, const std::string& sql) {
+    const std::string command = "psql -qtA -d '" + url + "' -c \"" + sql + "\" 2>/dev/null";
+    FILE* out = ::popen(command.c_str(), "r");
+    if (!out) return std::nullopt;
+    std::string text;
+    char chunk[256];
+    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, out)) text.append(chunk, n);
+    if (::pclose(out) != 0) return std::nullopt;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
 }
 
 }  // namespace quintara::server::test_support

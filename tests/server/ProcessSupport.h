@@ -1,6 +1,6 @@
 // Child processes for the server tests: the real quintara-server on a free port (read back
-// from its --port-file), killed at the end whatever happens; an HTTP request helper; and a
-// device that signs in and keeps its WebSocket open.
+// from its --port-file) and redis-server, killed at the end whatever happens; an HTTP request
+// helper; and a device that signs in and keeps its WebSocket open.
 #pragma once
 
 #include <fcntl.h>
@@ -64,6 +64,33 @@ class Child {
 
   private:
     pid_t pid_ = -1;
+};
+
+// redis-server on a free loopback port, without persistence; `url` is empty when it did not
+// start.
+class RedisServer {
+  public:
+    static bool installed() { return std::system("command -v redis-server >/dev/null") == 0; }
+    explicit RedisServer(const std::filesystem::path& dir)
+        : port_(freePort()),
+          child_({"redis-server", "--port", std::to_string(port_), "--bind", "127.0.0.1", "--save",
+                  "", "--appendonly", "no", "--dir", dir.string()}) {
+        for (int i = 0; i < 100 && url_.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            net::io_context ioc;
+            tcp::socket s(ioc);
+            beast::error_code ec;
+            s.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port_), ec);
+            if (!ec) url_ = "redis://127.0.0.1:" + std::to_string(port_);
+        }
+    }
+    unsigned short port() const { return port_; }
+    const std::string& url() const { return url_; }
+
+  private:
+    unsigned short port_;
+    Child child_;
+    std::string url_;
 };
 
 class ServerProcess {
@@ -155,13 +182,15 @@ struct Device {
     net::io_context ioc;
     websocket::stream<tcp::socket> ws{ioc};
 
-    Device(unsigned short port, const std::string& id) {
+    // Signs in on `port` and opens the socket there, or on `socketPort` when given.
+    Device(unsigned short port, const std::string& id, unsigned short socketPort = 0) {
         auto res = request(port, http::verb::post, "/v1/sign-in",
                            R"({"deviceId":")" + id + R"(","name":")" + id + R"("})");
         rapidjson::Document doc;
         doc.Parse(res.body().c_str());
         token = doc["token"].GetString();
-        ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+        ws.next_layer().connect(
+            tcp::endpoint(net::ip::make_address("127.0.0.1"), socketPort ? socketPort : port));
         ws.next_layer().set_option(tcp::no_delay(true));
         ws.set_option(websocket::stream_base::decorator([this](websocket::request_type& req) {
             req.set(http::field::authorization, "Bearer " + token);
@@ -172,31 +201,35 @@ struct Device {
     // The next message of `type`, skipping others (profile pushes).
     rapidjson::Document next(const std::string& type) {
         for (int i = 0; i < 20; ++i) {
-            // Waits at most 5 s: a missing message fails the test instead of hanging it.
-            beast::flat_buffer buffer;
-            bool done = false, failed = false;
-            ws.async_read(buffer, [&](beast::error_code ec, std::size_t) {
-                done = true;
-                failed = static_cast<bool>(ec);
-            });
-            ioc.restart();
-            ioc.run_for(std::chrono::seconds(5));
-            if (!done) {
-                ws.next_layer().cancel();
-                ioc.restart();
-                ioc.run();
-                return {};
-            }
-            if (failed) return {};
-            rapidjson::Document doc;
-            doc.Parse(beast::buffers_to_string(buffer.data()).c_str());
-            if (std::getenv("QUINTARA_TEST_TRACE"))
-                std::fprintf(stderr, "%s <- %s\n", token.substr(0, 6).c_str(),
-                             beast::buffers_to_string(buffer.data()).c_str());
-            if (doc.IsObject() && doc.HasMember("type") && doc["type"].GetString() == type)
-                return doc;
+            rapidjson::Document doc = receive();
+            if (!doc.IsObject()) return {};
+            if (doc.HasMember("type") && doc["type"].GetString() == type) return doc;
         }
         return {};
+    }
+    // The next message, whatever it is; not an object when none came within 5 s.
+    rapidjson::Document receive() {
+        beast::flat_buffer buffer;
+        bool done = false, failed = false;
+        ws.async_read(buffer, [&](beast::error_code ec, std::size_t) {
+            done = true;
+            failed = static_cast<bool>(ec);
+        });
+        ioc.restart();
+        ioc.run_for(std::chrono::seconds(5));
+        if (!done) {
+            ws.next_layer().cancel();
+            ioc.restart();
+            ioc.run();
+            return {};
+        }
+        if (failed) return {};
+        rapidjson::Document doc;
+        doc.Parse(beast::buffers_to_string(buffer.data()).c_str());
+        if (std::getenv("QUINTARA_TEST_TRACE"))
+            std::fprintf(stderr, "%s <- %s\n", token.substr(0, 6).c_str(),
+                         beast::buffers_to_string(buffer.data()).c_str());
+        return doc;
     }
 };
 

@@ -6,8 +6,7 @@
 // end; without them the test is skipped with the reason.
 #include <gtest/gtest.h>
 
-#include "PostgresCluster.h"
-#include "ProcessSupport.h"
+#include "ClusterFixture.h"
 #include "ServerTestSupport.h"
 
 using namespace quintara::server;
@@ -23,33 +22,9 @@ double pushesHandedTo(unsigned short port) {
 }
 }  // namespace
 
-TEST(Cluster, TwoProcessesServeOneMatchThroughRedis) {
-    auto& pg = PostgresCluster::shared();
-    if (!pg.running()) GTEST_SKIP() << "PostgreSQL: " << pg.whyNot();
-    if (std::system("command -v redis-server >/dev/null") != 0)
-        GTEST_SKIP() << "redis-server is not installed (apt-get install redis-server)";
-    const std::string db = pg.freshDatabase();
-    ASSERT_FALSE(db.empty());
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("quintara-cluster-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+TEST_F(Cluster, TwoProcessesServeOneMatchThroughRedis) {
     {
-        const unsigned short redisPort = freePort();
-        Child redis({"redis-server", "--port", std::to_string(redisPort), "--bind", "127.0.0.1",
-                     "--save", "", "--appendonly", "no", "--dir", dir.string()});
-        const std::string redisUrl = "redis://127.0.0.1:" + std::to_string(redisPort);
-        bool up = false;
-        for (int i = 0; i < 100 && !up; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            net::io_context ioc;
-            tcp::socket s(ioc);
-            beast::error_code ec;
-            s.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), redisPort), ec);
-            up = !ec;
-        }
-        ASSERT_TRUE(up) << "redis-server did not start";
-
+        const std::string redisUrl = redis->url();
         ServerProcess one(dir, db, {"--redis", redisUrl}), two(dir, db, {"--redis", redisUrl});
         ASSERT_NE(one.port(), 0);
         ASSERT_NE(two.port(), 0);
@@ -105,5 +80,4 @@ TEST(Cluster, TwoProcessesServeOneMatchThroughRedis) {
         EXPECT_EQ(one.terminate(), 0);
         EXPECT_EQ(two.terminate(), 0);
     }
-    if (!::testing::Test::HasFailure()) std::filesystem::remove_all(dir);
 }

@@ -4,13 +4,15 @@
 // kept, the operations after it refused at once). The workers answer a job only once its
 // batch is durable, let a job whose own statement fails answer that failure without
 // failing the jobs beside it, and hold pushes back until the commit; a read answers at once
-// unless a write of its key is under way.
+// unless a write of its key is under way. Two writers' batches that deadlock on PostgreSQL
+// run again and keep every change once.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <mutex>
 
 #include "PostgresCluster.h"
@@ -145,6 +147,27 @@ struct Loop {
     }
 };
 
+// Storage workers on `url` with `writers` writers, posting to a Loop; pushes go to `fanout`.
+struct Workers {
+    LocalFanout fanout;
+    Settings settings;
+    const CardLayout layout = CardLayout::classic();
+    Context ctx;
+    Loop loop;
+    std::unique_ptr<StorageWorkers> workers;
+
+    Workers(Storage& main, const std::string& url, int writers)
+        : ctx{main, fanout, settings, layout, [] { return std::int64_t{5}; }} {
+        auto started = StorageWorkers::start([&] { return openStorage(url); }, writers, ctx,
+                                             [this](std::function<void()> w) { loop.post(w); });
+        EXPECT_TRUE(started.ok()) << started.fault().message;
+        if (started) workers = std::move(started.value());
+    }
+    ~Workers() {
+        if (workers) workers->finish();
+    }
+};
+
 }  // namespace
 
 TEST(StorageWorkers, AnswersOnlyDurableWorkAndKeepsAFailingJobToItself) {
@@ -156,17 +179,13 @@ TEST(StorageWorkers, AnswersOnlyDurableWorkAndKeepsAFailingJobToItself) {
     {
         auto main = std::move(openStorage(url).value());
         auto reader = std::move(openStorage(url).value());
-        LocalFanout fanout;
+        Workers started(*main, url, 1);
+        ASSERT_TRUE(started.workers);
         std::vector<Id> pushedTo;
-        fanout.setDelivery([&](Id player, const std::string&) { pushedTo.push_back(player); });
-        Settings settings;
-        const CardLayout layout = CardLayout::classic();
-        Context ctx{*main, fanout, settings, layout, [] { return std::int64_t{5}; }};
-        Loop loop;
-        auto started = StorageWorkers::start([&] { return openStorage(url); }, 1, ctx,
-                                             [&](std::function<void()> w) { loop.post(w); });
-        ASSERT_TRUE(started.ok()) << started.fault().message;
-        StorageWorkers& workers = *started.value();
+        started.fanout.setDelivery(
+            [&](Id player, const std::string&) { pushedTo.push_back(player); });
+        StorageWorkers& workers = *started.workers;
+        Loop& loop = started.loop;
         const PlayerRow ann = signIn(*main, "ann", "gA", "iA");
 
         // The first job holds the worker until the others wait behind it: they make one batch.
@@ -243,4 +262,103 @@ TEST(StorageWorkers, AnswersOnlyDurableWorkAndKeepsAFailingJobToItself) {
         workers.finish();
     }
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// Opens once (again is harmless); a wait gives up after 10 s so that a fault fails the test
+// instead of hanging it.
+class Gate {
+  public:
+    void open() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> hold(lock_);
+        opened_.wait_for(hold, std::chrono::seconds(10), [this] { return open_; });
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+}  // namespace
+
+// Two writers on PostgreSQL, each with a batch of two jobs: the first job of each changes
+// one player's row and waits until the other writer's first job has changed the other
+// player's; then each batch credits a match between the two players, so each waits for the
+// row the other holds. PostgreSQL breaks the deadlock by failing one batch; that batch runs
+// again whole, and every job answers its durable success, each change kept exactly once.
+TEST(StorageWorkers, BatchesThatDeadlockRunAgainAndKeepEveryChangeOnce) {
+    auto& cluster = test_support::PostgresCluster::shared();
+    if (!cluster.running()) GTEST_SKIP() << "PostgreSQL: " << cluster.whyNot();
+    const std::string url = cluster.freshDatabase();
+    ASSERT_FALSE(url.empty());
+    auto main = std::move(openStorage(url).value());
+    Workers started(*main, url, 2);
+    ASSERT_TRUE(started.workers);
+    StorageWorkers& workers = *started.workers;
+    Loop& loop = started.loop;
+    const PlayerRow ann = signIn(*main, "ann", "gA", "iA"), bob = signIn(*main, "bob", "gB", "iB");
+
+    // Key 0 goes to the first writer, key 1 to the second. Each is held first, so that the
+    // two jobs added behind it make one batch.
+    std::promise<void> release;
+    auto held = release.get_future().share();
+    for (std::uint64_t key : {0, 1}) {
+        std::promise<void> entered;
+        workers.add(key, [held, &entered](Storage&) {
+            entered.set_value();
+            held.wait();
+            return Background::Then();
+        });
+        entered.get_future().wait();
+    }
+    std::map<std::string, std::string> answers;
+    const auto job = [&](const std::string& name, std::vector<Change> changes, std::string onceKey,
+                         Gate* mine, Gate* theirs) {
+        return [&answers, name, changes, onceKey, mine, theirs](Storage& storage) {
+            auto rows = storage.applyChanges(changes, onceKey, 5);
+            if (mine) {
+                mine->open();
+                theirs->wait();
+            }
+            return Background::Then([&answers, name, ok = rows.ok()](const Fault* failed) {
+                answers[name] = failed ? "failed: " + failed->message : ok ? "kept" : "refused";
+            });
+        };
+    };
+    Gate annChanged, bobChanged;
+    const Change win{0, 50, 3, 1, 0, 0, "online-win"}, loss{0, 0, 0, 0, 1, 0, "online-loss"};
+    const auto as = [](Change c, Id player) {
+        c.player = player;
+        return c;
+    };
+    workers.add(
+        0, job("ann spends", {{ann.id, -1, 0, 0, 0, 0, "hint"}}, "", &annChanged, &bobChanged));
+    workers.add(
+        0, job("ann wins", {as(win, ann.id), as(loss, bob.id)}, "realtime:m1", nullptr, nullptr));
+    workers.add(
+        1, job("bob spends", {{bob.id, -2, 0, 0, 0, 0, "hint"}}, "", &bobChanged, &annChanged));
+    workers.add(
+        1, job("bob wins", {as(win, bob.id), as(loss, ann.id)}, "realtime:m2", nullptr, nullptr));
+    release.set_value();
+    ASSERT_TRUE(loop.runUntil([&] { return answers.size() == 4; }));
+    for (const auto& [name, answer] : answers) EXPECT_EQ(answer, "kept") << name;
+    for (const auto& [player, coins] : {std::pair{ann.id, 1049}, std::pair{bob.id, 1048}}) {
+        const PlayerRow row = *main->player(player).value();
+        EXPECT_EQ(row.coins, coins) << row.name;
+        EXPECT_EQ(row.wins, 1) << row.name;
+        EXPECT_EQ(row.losses, 1) << row.name;
+        EXPECT_EQ(main->countLedger(player, "online-win", 0).value(), 1) << row.name;
+        EXPECT_EQ(main->countLedger(player, "online-loss", 0).value(), 1) << row.name;
+        EXPECT_EQ(main->countLedger(player, "hint", 0).value(), 1) << row.name;
+    }
+    workers.finish();
 }

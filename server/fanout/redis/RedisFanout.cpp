@@ -8,9 +8,12 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "domain/Players.h"
@@ -94,18 +97,54 @@ struct RedisFanout::Impl {
         outWake.notify_one();
         if (publisher.joinable()) publisher.join();  // after what was queued is sent
     }
-    // (Un)subscriptions the reader sends on its connection, woken through `wake`.
+    // (Un)subscriptions the reader sends on its connection, woken through `wake`; for each
+    // SUBSCRIBE sent, what runs once Redis confirms it (Redis answers a connection's
+    // commands in order, so the confirmations of one channel come in the order sent).
     std::mutex lock;
     std::vector<std::pair<bool, std::string>> changes;
+    std::unordered_map<std::string, std::deque<std::function<void()>>> confirming;
+    bool readerGone = false;  // nothing will be confirmed any more
+    Post post;
     int wake = ::eventfd(0, EFD_CLOEXEC);
 
-    void change(bool subscribe, std::string channel) {
+    void change(bool subscribe, std::string channel, std::function<void()> ready = {}) {
         {
             std::lock_guard<std::mutex> hold(lock);
+            if (subscribe && readerGone) {
+                if (ready) post(std::move(ready));
+            } else if (subscribe) {
+                confirming[channel].push_back(std::move(ready));
+            }
             changes.emplace_back(subscribe, std::move(channel));
         }
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto n = ::write(wake, &one, sizeof one);
+    }
+    // On the reader: Redis confirmed a SUBSCRIBE of `channel`.
+    void confirmed(const std::string& channel) {
+        std::function<void()> ready;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            auto it = confirming.find(channel);
+            if (it == confirming.end()) return;
+            ready = std::move(it->second.front());
+            it->second.pop_front();
+            if (it->second.empty()) confirming.erase(it);
+        }
+        if (ready) post(std::move(ready));
+    }
+    // On the reader, as it ends: what waits for a confirmation goes on without it, so that no
+    // socket waits for ever.
+    void readerEnded() {
+        std::unordered_map<std::string, std::deque<std::function<void()>>> left;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            readerGone = true;
+            left.swap(confirming);
+        }
+        for (auto& [channel, readies] : left)
+            for (auto& ready : readies)
+                if (ready) post(std::move(ready));
     }
     // On the reader: sends what was asked; false when the connection failed.
     bool sendChanges() {
@@ -159,34 +198,47 @@ RedisFanout::RedisFanout(std::unique_ptr<Impl> impl)
 RedisFanout::~RedisFanout() = default;
 
 void RedisFanout::start(Post post) {
+    impl_->post = post;
     impl_->publisher = std::thread([impl = impl_.get()] { impl->publishing(); });
     impl_->change(true, kAllChannel);
     impl_->change(true, "quintara:proc:" + id_);
     impl_->reader = std::thread([this, post] {
-        while (true) {
-            pollfd fds[2] = {{impl_->sub->fd, POLLIN, 0}, {impl_->wake, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) continue;
-            if ((fds[1].revents & POLLIN) && !impl_->sendChanges()) return;
-            if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            if (redisBufferRead(impl_->sub) != REDIS_OK) return;
-            void* raw = nullptr;
-            while (redisGetReplyFromReader(impl_->sub, &raw) == REDIS_OK && raw) {
-                Reply reply{static_cast<redisReply*>(raw)};
-                raw = nullptr;
-                // Subscription confirmations are arrays too: only "message" carries one.
-                if (reply.r->type != REDIS_REPLY_ARRAY || reply.r->elements != 3 ||
-                    reply.r->element[0]->type != REDIS_REPLY_STRING ||
-                    std::string_view(reply.r->element[0]->str, reply.r->element[0]->len) !=
-                        "message")
-                    continue;
-                std::string channel(reply.r->element[1]->str, reply.r->element[1]->len);
-                std::string payload(reply.r->element[2]->str, reply.r->element[2]->len);
-                post([this, channel = std::move(channel), payload = std::move(payload)] {
-                    onMessage(channel, payload);
-                });
-            }
-        }
+        read(post);
+        impl_->readerEnded();
     });
+}
+
+void RedisFanout::read(const Post& post) {
+    while (true) {
+        pollfd fds[2] = {{impl_->sub->fd, POLLIN, 0}, {impl_->wake, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) continue;
+        if ((fds[1].revents & POLLIN) && !impl_->sendChanges()) return;
+        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        if (redisBufferRead(impl_->sub) != REDIS_OK) return;
+        void* raw = nullptr;
+        while (redisGetReplyFromReader(impl_->sub, &raw) == REDIS_OK && raw) {
+            Reply reply{static_cast<redisReply*>(raw)};
+            raw = nullptr;
+            // "message" carries a publication, "subscribe" confirms a subscription (and
+            // "unsubscribe" its end): arrays of three, the kind first, the channel second.
+            const redisReply* r = reply.r;
+            if (r->type != REDIS_REPLY_ARRAY || r->elements != 3 ||
+                r->element[0]->type != REDIS_REPLY_STRING ||
+                r->element[1]->type != REDIS_REPLY_STRING)
+                continue;
+            const std::string_view kind(r->element[0]->str, r->element[0]->len);
+            std::string channel(r->element[1]->str, r->element[1]->len);
+            if (kind == "subscribe") {
+                impl_->confirmed(channel);
+                continue;
+            }
+            if (kind != "message" || r->element[2]->type != REDIS_REPLY_STRING) continue;
+            std::string payload(r->element[2]->str, r->element[2]->len);
+            post([this, channel = std::move(channel), payload = std::move(payload)] {
+                onMessage(channel, payload);
+            });
+        }
+    }
 }
 
 void RedisFanout::stop() {
@@ -222,8 +274,8 @@ void RedisFanout::push(Id player, const std::string& message) {
     impl_->publish(channelOf(player), message);
 }
 
-void RedisFanout::attach(Id player) {
-    impl_->change(true, channelOf(player));
+void RedisFanout::attach(Id player, std::function<void()> ready) {
+    impl_->change(true, channelOf(player), std::move(ready));
 }
 
 void RedisFanout::detach(Id player) {

@@ -5,8 +5,11 @@
 // channel; the matchmaking queues are Redis lists changed by one atomic script. Three
 // connections: a publisher thread sends what the event loop publishes, in order and
 // pipelined, so the loop never waits for a publish; a reader thread (which also sends the
-// subscriptions the loop asks for) hands every message to the loop through `post`; the
-// loop itself uses the third for the queues, whose answers it needs at once.
+// subscriptions the loop asks for) hands every message to the loop through `post`, and
+// tells the loop, in order with the messages, when Redis confirms a player's subscription
+// (attach's `ready`: from then on every push to the player reaches this process, so the
+// front opens the player's socket only then); the loop itself uses the third for the
+// queues, whose answers it needs at once.
 #pragma once
 
 #include <functional>
@@ -32,7 +35,7 @@ class RedisFanout final : public Fanout {
 
     void push(Id player, const std::string& message) override;
     void setDelivery(Delivery delivery) override { delivery_ = std::move(delivery); }
-    void attach(Id player) override;
+    void attach(Id player, std::function<void()> ready) override;
     void detach(Id player) override;
     const std::string& processId() const override { return id_; }
     void toProcess(const std::string& process, const std::string& message) override;
@@ -47,6 +50,7 @@ class RedisFanout final : public Fanout {
 
   private:
     explicit RedisFanout(std::unique_ptr<Impl> impl);
+    void read(const Post& post);  // the reader's loop, until the connection ends
     void onMessage(const std::string& channel, const std::string& payload);
     static std::string channelOf(Id player);
 

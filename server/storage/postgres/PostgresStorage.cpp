@@ -1,12 +1,18 @@
 // The PostgreSQL driver over libpq: each statement text is prepared once per connection
 // ("?" rewritten to $1, $2, ...) and run with PQexecPrepared (parameters sent apart from the
-// text), rows are read as text. Lock waits and serialisation failures read as busy, a full
-// disk as full.
+// text), rows are read as text. A lock wait that timed out reads as busy, a deadlock or a
+// serialisation failure as a conflict (the work may run again), a full disk as full. A
+// connection that broke (the server restarted, the backend was terminated) reads as lost:
+// the next transaction connects again, at once the first time and then at most once per
+// back-off (50 ms, doubling up to 2 s) while the server cannot be reached, and the
+// statements are prepared again on the new connection as they are used.
 #include "storage/postgres/PostgresStorage.h"
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <unordered_map>
 #include <vector>
 
@@ -20,9 +26,11 @@ DbError errorOf(PGresult* res, PGconn* conn) {
     DbError e;
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     const std::string code = state ? state : "";
-    e.kind = code == "40001" || code == "40P01" || code == "55P03" ? DbError::Busy
-             : code == "53100"                                     ? DbError::Full
-                                                                   : DbError::Other;
+    e.kind = PQstatus(conn) == CONNECTION_BAD     ? DbError::Lost
+             : code == "40001" || code == "40P01" ? DbError::Conflict
+             : code == "55P03"                    ? DbError::Busy
+             : code == "53100"                    ? DbError::Full
+                                                  : DbError::Other;
     e.message = res ? PQresultErrorMessage(res) : PQerrorMessage(conn);
     while (!e.message.empty() && (e.message.back() == '\n' || e.message.back() == ' '))
         e.message.pop_back();
@@ -44,7 +52,11 @@ std::string numbered(const std::string& sql) {
 // The server-side names of the statements prepared on one connection, by their text.
 class Prepared {
   public:
-    explicit Prepared(PGconn* conn) : conn_(conn) {}
+    // A new connection: nothing is prepared there yet.
+    void reset(PGconn* conn) {
+        conn_ = conn;
+        names_.clear();
+    }
     // The statement's name, prepared now if new; null (with `failure` set) when it does
     // not prepare.
     const std::string* name(const std::string& sql, PGresult*& failure) {
@@ -61,7 +73,7 @@ class Prepared {
     }
 
   private:
-    PGconn* conn_;
+    PGconn* conn_ = nullptr;
     std::unordered_map<std::string, std::string> names_;
 };
 
@@ -118,9 +130,24 @@ class PgStatement final : public SqlStatement {
     int rows_ = 0, row_ = -1;
 };
 
+PGconn* connectTo(const std::string& url, std::string& why) {
+    PGconn* conn = PQconnectdb(url.c_str());
+    if (PQstatus(conn) == CONNECTION_OK) {
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);  // "already exists" notes
+        return conn;
+    }
+    why = PQerrorMessage(conn);
+    while (!why.empty() && why.back() == '\n') why.pop_back();
+    PQfinish(conn);
+    return nullptr;
+}
+
 class PgConnection final : public SqlConnection {
   public:
-    explicit PgConnection(PGconn* conn) : conn_(conn), prepared_(conn) {}
+    PgConnection(PGconn* conn, std::string url) : conn_(conn), url_(std::move(url)) {
+        prepared_.reset(conn);
+    }
     ~PgConnection() override { PQfinish(conn_); }
     Dialect dialect() const override { return Dialect::Postgres; }
     std::unique_ptr<SqlStatement> prepare(const std::string& sql) override {
@@ -135,27 +162,42 @@ class PgConnection final : public SqlConnection {
         PQclear(res);
         return out;
     }
+    std::unique_ptr<DbError> reopen() override {
+        if (PQstatus(conn_) != CONNECTION_BAD) return nullptr;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < nextTry_)
+            return std::make_unique<DbError>(
+                DbError{DbError::Lost, "no connection to the server; reconnecting"});
+        std::string why;
+        if (PGconn* fresh = connectTo(url_, why)) {
+            PQfinish(conn_);
+            conn_ = fresh;
+            prepared_.reset(fresh);
+            backOff_ = kFirstBackOff;
+            nextTry_ = {};
+            return nullptr;
+        }
+        nextTry_ = now + backOff_;
+        backOff_ = std::min(backOff_ * 2, kLastBackOff);
+        return std::make_unique<DbError>(DbError{DbError::Lost, why});
+    }
 
   private:
+    static constexpr std::chrono::milliseconds kFirstBackOff{50}, kLastBackOff{2000};
     PGconn* conn_;
+    const std::string url_;
     Prepared prepared_;
+    std::chrono::milliseconds backOff_ = kFirstBackOff;
+    std::chrono::steady_clock::time_point nextTry_{};
 };
 
 }  // namespace
 
 Outcome<std::unique_ptr<Storage>> openPostgresStorage(const std::string& url) {
-    PGconn* conn = PQconnectdb(url.c_str());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        std::string why = PQerrorMessage(conn);
-        while (!why.empty() && why.back() == '\n') why.pop_back();
-        PQfinish(conn);
-        return refuse(Refusal::Storage, "Cannot connect to PostgreSQL: " + why);
-    }
-    PQsetNoticeProcessor(
-        conn, [](void*, const char*) {}, nullptr);  // "already exists" notes
-    auto connection = std::make_unique<PgConnection>(conn);
-    auto storage = openSqlStorage(std::move(connection));
-    return storage;
+    std::string why;
+    PGconn* conn = connectTo(url, why);
+    if (!conn) return refuse(Refusal::Storage, "Cannot connect to PostgreSQL: " + why);
+    return openSqlStorage(std::make_unique<PgConnection>(conn, url));
 }
 
 }  // namespace quintara::server

@@ -1,7 +1,8 @@
 // The little a SQL backend must provide for SqlStorage: prepared statements with bound
 // parameters, written with "?" placeholders (a driver rewrites them if its server wants
 // others), rows read as integers or texts, and errors sorted into the kinds the server
-// answers differently (busy, disk full, other).
+// answers differently (busy, a conflict with another writer, disk full, a lost connection,
+// other). A connection that can break (a server's) reconnects between transactions.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,9 @@
 namespace quintara::server {
 
 struct DbError {
-    enum Kind { Busy, Full, Other } kind = Other;
+    // Conflict: a deadlock or a serialisation failure, the transaction rolled back whole.
+    // Lost: the connection broke; it is opened again before the next transaction.
+    enum Kind { Busy, Conflict, Full, Lost, Other } kind = Other;
     std::string message;
 };
 
@@ -38,6 +41,10 @@ class SqlConnection {
     virtual std::unique_ptr<SqlStatement> prepare(const std::string& sql) = 0;
     // Runs one or more statements without parameters; nothing on success.
     virtual std::unique_ptr<DbError> exec(const std::string& sql) = 0;
+    // Called outside any transaction: a connection that broke connects again (not more often
+    // than a short back-off allows) and prepares its statements anew. An error while it stays
+    // broken.
+    virtual std::unique_ptr<DbError> reopen() { return nullptr; }
 };
 
 }  // namespace quintara::server

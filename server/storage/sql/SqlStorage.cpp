@@ -1,5 +1,6 @@
 #include "storage/sql/SqlStorage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -89,10 +90,19 @@ class SqlStorage final : public Storage {
 
     // Runs `body` in one IMMEDIATE transaction; a refusal or a failed statement rolls all of
     // it back. The writer lock is taken at BEGIN, so a busy database fails before any work.
-    // Inside a batch the transaction is a savepoint of the batch's.
+    // One that met another writer (a deadlock) runs again, a few times at most. Inside a
+    // batch the transaction is a savepoint of the batch's.
     template <class T>
     Outcome<T> tx(const std::function<Outcome<T>()>& body) {
         if (batch_) return savepoint(body);
+        for (int run = 1;; ++run) {
+            Outcome<T> result = txOnce(body);
+            if (result || !result.fault().transient || run == kRuns) return result;
+        }
+    }
+    template <class T>
+    Outcome<T> txOnce(const std::function<Outcome<T>()>& body) {
+        if (auto e = db_.reopen()) return storageFault(*e);
         if (auto e = db_.exec(postgres_ ? "BEGIN" : "BEGIN IMMEDIATE")) return storageFault(*e);
         try {
             Outcome<T> result = body();
@@ -102,7 +112,7 @@ class SqlStorage final : public Storage {
             }
             if (auto e = db_.exec("COMMIT")) {
                 db_.exec("ROLLBACK");
-                return storageFault(*e);
+                return storageFault(*e, true);
             }
             return result;
         } catch (const Failed& f) {
@@ -131,6 +141,8 @@ class SqlStorage final : public Storage {
     template <class T>
     Outcome<T> read(const std::function<Outcome<T>()>& body) {
         if (spoiled_) return *spoiled_;
+        if (!batch_)
+            if (auto e = db_.reopen()) return storageFault(*e);
         try {
             return body();
         } catch (const Failed& f) {
@@ -142,6 +154,7 @@ class SqlStorage final : public Storage {
     Outcome<Done> beginBatch() override {
         batch_ = true;
         spoiled_.reset();
+        if (auto e = db_.reopen()) return storageFault(*e);
         if (auto e = db_.exec(postgres_ ? "BEGIN" : "BEGIN IMMEDIATE")) return storageFault(*e);
         return Done{};
     }
@@ -151,22 +164,42 @@ class SqlStorage final : public Storage {
         std::optional<Fault> failed = std::move(spoiled_);
         spoiled_.reset();
         if (!failed) {
-            if (auto e = db_.exec("COMMIT")) failed = storageFault(*e);
+            if (auto e = db_.exec("COMMIT")) failed = storageFault(*e, true);
         }
         if (!failed) return Done{};
         db_.exec("ROLLBACK");
         return *failed;
     }
 
-    Fault storageFault(const DbError& e) {
+    // `committing`: the COMMIT itself failed, so a lost connection leaves its outcome unknown.
+    Fault storageFault(const DbError& e, bool committing = false) {
         ++errors_;
-        Fault f =
-            e.kind == DbError::Busy
-                ? refuse(Refusal::Storage, "The database is busy; nothing was changed, try again.")
-            : e.kind == DbError::Full
-                ? refuse(Refusal::Storage, "The database's disk is full; nothing was changed.")
-                : refuse(Refusal::Storage,
-                         "The database failed (" + e.message + "); nothing was changed.");
+        Fault f = [&] {
+            switch (e.kind) {
+                case DbError::Busy:
+                    return refuse(Refusal::Storage,
+                                  "The database is busy; nothing was changed, try again.");
+                case DbError::Conflict:
+                    return refuse(Refusal::Storage,
+                                  "The database met a conflicting write; nothing was changed, "
+                                  "try again.");
+                case DbError::Full:
+                    return refuse(Refusal::Storage,
+                                  "The database's disk is full; nothing was changed.");
+                case DbError::Lost:
+                    return committing ? refuse(Refusal::Storage,
+                                               "The database connection was lost while "
+                                               "committing; the change may not have been kept.")
+                                      : refuse(Refusal::Storage,
+                                               "The database connection was lost; nothing was "
+                                               "changed, try again.");
+                case DbError::Other:
+                    break;
+            }
+            return refuse(Refusal::Storage,
+                          "The database failed (" + e.message + "); nothing was changed.");
+        }();
+        f.transient = e.kind == DbError::Conflict;
         if (batch_ && !spoiled_) spoiled_ = f;
         return f;
     }
@@ -362,19 +395,29 @@ class SqlStorage final : public Storage {
         return s.affected() == 1;
     }
 
+    // The rows are changed (and locked) in the order of their ids, so that two transactions
+    // changing the same players never wait for each other in a circle; the answer keeps the
+    // order of `changes`.
     Outcome<std::vector<PlayerRow>> changesIn(const std::vector<Change>& changes,
                                               const std::string& onceKey, std::int64_t now) {
-        std::vector<PlayerRow> out;
+        std::vector<std::size_t> order(changes.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return changes[a].player < changes[b].player;
+        });
+        std::vector<PlayerRow> out(changes.size());
         const bool apply = onceKey.empty() || claimOnce(onceKey, now);
-        for (const Change& c : changes) {
-            if (!apply) {
-                if (auto p = playerById(c.player)) out.push_back(*p);
-                continue;
+        for (std::size_t i : order) {
+            if (apply) {
+                auto r = change(changes[i], now);
+                if (!r) return r.fault();
+                out[i] = r.value();
+            } else if (auto p = playerById(changes[i].player)) {
+                out[i] = *p;
             }
-            auto r = change(c, now);
-            if (!r) return r.fault();
-            out.push_back(r.value());
         }
+        // A player that is gone leaves no row (nothing was applied to it).
+        std::erase_if(out, [](const PlayerRow& p) { return p.id == 0; });
         return out;
     }
 
@@ -744,6 +787,7 @@ class SqlStorage final : public Storage {
     }
 
   private:
+    static constexpr int kRuns = 5;  // runs of a transaction that meets another writer
     std::unique_ptr<SqlConnection> conn_;
     SqlConnection& db_;
     bool postgres_;

@@ -1,6 +1,8 @@
 // The storage interface over any SQL driver: the queries, the transactions (one per
-// operation, rolled back whole on any refusal or failure), the ledger and the versioned
-// migrations of Schema.h. The SQLite and PostgreSQL backends only supply a connection.
+// operation, rolled back whole on any refusal or failure; one that met another writer, a
+// deadlock, runs again a few times), the ledger (players' rows changed in the order of their
+// ids) and the versioned migrations of Schema.h. A connection that broke is opened again
+// before the next transaction. The SQLite and PostgreSQL backends only supply a connection.
 #pragma once
 
 #include <memory>
