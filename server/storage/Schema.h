@@ -95,8 +95,10 @@ CREATE INDEX finished_matches_room ON finished_matches (room_id, ended_at);
 CREATE INDEX finished_matches_ended ON finished_matches (ended_at);
 )sql",
     // The players' pictures (PNG files in base64, served by their own random id) and the
-    // achievement steps kept per player.
+    // achievement steps kept per player. A picture address set before is another site's,
+    // which every device would fetch: it goes.
     R"sql(
+UPDATE players SET picture = '';
 CREATE TABLE pictures (
   id TEXT PRIMARY KEY,
   player_id BIGINT NOT NULL UNIQUE REFERENCES players (id),

@@ -5,6 +5,7 @@
 // changes nothing. Achievement steps only rise, stay in range and follow the player to a new
 // device.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "ApiFixture.h"
 #include "PngBytes.h"
@@ -159,6 +160,40 @@ TEST_P(PictureApiTest, AchievementStepsOnlyRiseStayInRangeAndFollowThePlayer) {
     EXPECT_EQ(kept.json["steps"]["TEN_SEQ_MATCH_VS_OPO"].GetInt64(), 4);
     EXPECT_EQ(kept.json["steps"]["TWENTY_OFFLINE_MATCHES"].GetInt64(), 0);
     EXPECT_EQ(steps(bob).json["steps"]["TWENTY_ONLINE_MATCHES"].GetInt64(), 0);
+}
+
+// A database from before the pictures: an address of another site that a player had set is
+// not kept, since every device would fetch it.
+TEST(PictureMigration, AnAddressOfAnotherSiteDoesNotSurviveTheUpgrade) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("quintara-picture-migration-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "q.db").string();
+    {
+        auto opened = openStorage("sqlite:" + file);
+        ASSERT_TRUE(opened.ok()) << opened.fault().message;
+        PlayerRow fresh;
+        fresh.serviceId = "g1";
+        fresh.invitationId = "i1";
+        ASSERT_TRUE(opened.value()->signIn("device-a", "Ann", "hash", fresh, 1).ok());
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "DROP TABLE pictures; DROP TABLE achievements; DELETE FROM "
+                           "schema_version WHERE version = 3; UPDATE players SET picture = "
+                           "'https://elsewhere.example/track.png'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    auto again = openStorage("sqlite:" + file);
+    ASSERT_TRUE(again.ok()) << again.fault().message;
+    auto ann = again.value()->playerBySession("hash");
+    ASSERT_TRUE(ann.ok() && ann.value());
+    EXPECT_EQ(ann.value()->picture, "");
+    again.value().reset();
+    std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PictureApiTest, ::testing::Values("sqlite", "postgres"),
