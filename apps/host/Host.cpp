@@ -130,6 +130,7 @@ bool Host::configure(const Options& options, std::string& error) {
         so.deviceId = options_.deviceId;
         so.name = options_.playerName;
         so.requestTimeoutMs = options_.requestTimeoutMs;
+        so.pictureTimeoutMs = options_.pictureTimeoutMs;
         so.desktopHelpers = !options_.headless;
         auto& java = services::ServerJava::getInstance();
         if (!java.install(so, error)) return false;

@@ -27,8 +27,9 @@ struct Options {
     std::string serverUrl;
     std::string deviceId, playerName;  // empty: the data folder's own
     int requestTimeoutMs = 4000;
-    int embeddedPort = 7350;  // 0: any free port
-    std::string renderer;     // window, offscreen, none; empty: window, or none when headless
+    int pictureTimeoutMs = 3000;  // the participants' pictures before a match opens
+    int embeddedPort = 7350;      // 0: any free port
+    std::string renderer;         // window, offscreen, none; empty: window, or none when headless
 };
 
 // Parses "WxH"; false when malformed or out of 64..8192.

@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
     app.add_option("--request-timeout", o.requestTimeoutMs,
                    "Milliseconds a request to the server may take (default 4000)")
         ->check(CLI::Range(100, 60000));
+    app.add_option("--picture-timeout", o.pictureTimeoutMs,
+                   "Milliseconds the participants' pictures may take to arrive before a match "
+                   "opens (default 3000; 0: not fetched)")
+        ->check(CLI::Range(0, 60000));
     app.add_option("--renderer", o.renderer, "window, offscreen or none")
         ->check(CLI::IsMember({"window", "offscreen", "none"}));
     CLI11_PARSE(app, argc, argv);

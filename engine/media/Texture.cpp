@@ -1,10 +1,12 @@
 #include "engine/media/Texture.h"
 
 #include <SDL_image.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
@@ -217,13 +219,26 @@ Texture2D* TextureCache::addImage(const std::string& file) {
                 file.c_str());
         return nullptr;
     }
+    const std::string& writable = FileUtils::getInstance().getWritablePath();
+    std::optional<FileStamp> stamp;
+    if (!writable.empty() && full.rfind(writable, 0) == 0) {
+        struct stat st {};
+        if (::stat(full.c_str(), &st) == 0)
+            stamp = FileStamp{uint64_t(st.st_ino), uint64_t(st.st_size),
+                              int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    }
     auto it = textures_.find(full);
-    if (it != textures_.end()) return it->second.get();
+    if (it != textures_.end()) {
+        auto kept = stamps_.find(full);
+        if (!stamp || (kept != stamps_.end() && kept->second == *stamp)) return it->second.get();
+        textures_.erase(it);  // sprites showing the old picture keep their own reference
+    }
     auto* t = new Texture2D();
     if (!t->initWithFile(full)) {
         t->release();
         return nullptr;
     }
+    if (stamp) stamps_[full] = *stamp;
     textures_.emplace(full, RefPtr<Texture2D>(t));
     t->release();
     return t;
@@ -231,6 +246,7 @@ Texture2D* TextureCache::addImage(const std::string& file) {
 
 void TextureCache::removeAll() {
     textures_.clear();
+    stamps_.clear();
 }
 
 void TextureCache::releaseRendererHandles(const void* owner) {

@@ -53,7 +53,8 @@ class Texture2D : public Ref {
 class TextureCache {
   public:
     static TextureCache& getInstance();
-    // Resolves `file` through the search paths; nullptr when there is no such picture.
+    // Resolves `file` through the search paths; nullptr when there is no such picture. A
+    // picture of the writable folder whose file changed since it was read is read again.
     Texture2D* addImage(const std::string& file);
     void removeAll();
     // Drops every renderer handle (the renderer is going away).
@@ -63,6 +64,14 @@ class TextureCache {
 
   private:
     std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
+    // Pictures of the writable folder may be replaced while the game runs (a seat's picture
+    // for each match, the player's own): each is read again when its file changed.
+    struct FileStamp {
+        uint64_t inode = 0, size = 0;
+        int64_t modified = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    std::unordered_map<std::string, FileStamp> stamps_;
     std::unordered_set<std::string> missingLogged_;  // each missing picture is logged once
     ResolvedPaths paths_;
 };

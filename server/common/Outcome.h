@@ -19,6 +19,7 @@ enum class Refusal {
     Conflict,   // not now: not your turn, match over, already answered
     Overdrawn,  // a spend above the balance
     TooMany,    // rate limit or earning cap
+    TooLarge,   // a body above its size limit
     Storage,    // the database failed; nothing was changed
 };
 

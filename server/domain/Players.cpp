@@ -75,13 +75,10 @@ Outcome<PlayerRow> Players::authenticate(const std::string& token) {
     return *found.value();
 }
 
-Outcome<PlayerRow> Players::setProfile(const PlayerRow& me, const std::optional<std::string>& name,
-                                       const std::optional<std::string>& picture) {
+Outcome<PlayerRow> Players::setProfile(const PlayerRow& me,
+                                       const std::optional<std::string>& name) {
     if (name && name->empty()) return refuse(Refusal::BadRequest, "\"name\" must not be empty.");
-    if (picture && !picture->empty() && picture->rfind("http://", 0) != 0 &&
-        picture->rfind("https://", 0) != 0)
-        return refuse(Refusal::BadRequest, "\"picture\" must be an http or https address.");
-    return ctx_.storage.setProfile(me.id, name.value_or(me.name), picture.value_or(me.picture));
+    return ctx_.storage.setName(me.id, name.value_or(me.name));
 }
 
 Outcome<std::vector<PlayerRow>> Players::search(const PlayerRow& me, const std::string& keyword,

@@ -31,8 +31,8 @@ class Players {
     Outcome<SignedIn> signIn(const std::string& deviceId, const std::string& name);
     // The player of a bearer token; Unauthorized for a missing, unknown or malformed one.
     Outcome<PlayerRow> authenticate(const std::string& token);
-    Outcome<PlayerRow> setProfile(const PlayerRow& me, const std::optional<std::string>& name,
-                                  const std::optional<std::string>& picture);
+    // The picture is the server's own (Pictures); a profile changes the name only.
+    Outcome<PlayerRow> setProfile(const PlayerRow& me, const std::optional<std::string>& name);
     Outcome<std::vector<PlayerRow>> search(const PlayerRow& me, const std::string& keyword,
                                            bool professional);
     // Rows from the first up to offset + page size (the game reads the new rows at the

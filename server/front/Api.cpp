@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "common/Json.h"
@@ -12,7 +13,7 @@ namespace quintara::server {
 
 namespace {
 
-constexpr std::size_t kNameBytes = 64, kTextBytes = 256, kRecordBytes = 64;
+constexpr std::size_t kNameBytes = 64, kRecordBytes = 64;
 
 // ---------------------------------------------------------------------------------------
 // Answers
@@ -287,18 +288,13 @@ ApiResponse signedInRoutes(Domain& d, Call& c) {
     if (first == "profile" && n == 1) {
         if (m == "GET") return playerReply(c.me);
         if (m == "PUT") {
-            std::optional<std::string> name, picture;
+            std::optional<std::string> name;
             if (c.body.has("name")) {
                 auto v = c.body.text("name", kNameBytes);
                 if (auto f = failed(v)) return *f;
                 name = v.value();
             }
-            if (c.body.has("picture")) {
-                auto v = c.body.text("picture", kTextBytes);
-                if (auto f = failed(v)) return *f;
-                picture = v.value();
-            }
-            auto p = d.players.setProfile(c.me, name, picture);
+            auto p = d.players.setProfile(c.me, name);
             if (auto f = failed(p)) return *f;
             return playerReply(p.value());
         }
@@ -330,6 +326,21 @@ ApiResponse signedInRoutes(Domain& d, Call& c) {
             if (auto f = failed(items)) return *f;
             return ok(JsonOut().begin().strings("items", items.value()).end().text());
         }
+    }
+    if (first == "achievements" && n == 1 && (m == "GET" || m == "POST")) {
+        Steps reported;
+        for (const char* name : kAchievementNames) {
+            if (m == "GET" || !c.body.has(name)) continue;
+            auto v = c.body.integer(name, 0, kMaxSteps);
+            if (auto f = failed(v)) return *f;
+            reported.emplace_back(name, v.value());
+        }
+        auto kept = d.achievements.raise(c.me, reported);
+        if (auto f = failed(kept)) return *f;
+        JsonOut out;
+        out.begin().key("steps").begin();
+        for (const auto& [name, value] : kept.value()) out.field(name, value);
+        return ok(out.end().end().text());
     }
     if (first == "referrer" && n == 1 && m == "POST") {
         auto code = c.body.text("code", 32);
@@ -415,6 +426,27 @@ ApiResponse signedInRoutes(Domain& d, Call& c) {
     return faultResponse(refuse(Refusal::NotFound, "No such path."));
 }
 
+// The pictures: uploaded as PNG bytes with the token, served to anyone as image/png.
+std::optional<ApiResponse> pictureRoutes(Domain& d, const ApiRequest& req) {
+    static const std::string kServed = "/v1/pictures/";
+    if (req.path == "/v1/me/picture") {
+        if (req.method != "PUT")
+            return faultResponse(refuse(Refusal::NotFound, "Send the picture with PUT."));
+        auto me = d.players.authenticate(req.token);
+        if (auto f = failed(me)) return *f;
+        auto p = d.pictures.upload(me.value(), req.body);
+        if (auto f = failed(p)) return *f;
+        return playerReply(p.value());
+    }
+    if (req.path.rfind(kServed, 0) != 0) return std::nullopt;
+    const std::string id = req.path.substr(kServed.size());
+    if (req.method != "GET" || id.empty() || id.size() > 64 || id.find('/') != std::string::npos)
+        return faultResponse(refuse(Refusal::NotFound, "No such picture."));
+    auto png = d.pictures.png(id);
+    if (auto f = failed(png)) return *f;
+    return ApiResponse{200, std::move(png.value()), "image/png"};
+}
+
 }  // namespace
 
 int statusOf(Refusal kind) {
@@ -433,6 +465,8 @@ int statusOf(Refusal kind) {
             return 402;
         case Refusal::TooMany:
             return 429;
+        case Refusal::TooLarge:
+            return 413;
         case Refusal::Storage:
             return 503;
     }
@@ -484,6 +518,7 @@ void splitTarget(const std::string& target, std::string& path,
 ApiResponse handleApi(Domain& d, const ApiRequest& req) {
     if (req.path.rfind("/v1/", 0) != 0)
         return faultResponse(refuse(Refusal::NotFound, "No such path."));
+    if (auto picture = pictureRoutes(d, req)) return *picture;
     auto body = JsonIn::parse(req.body);
     if (auto f = failed(body)) return *f;
     if (req.path == "/v1/sign-in") {

@@ -2,13 +2,16 @@
 // answers JSON. It sees a request as plain values (method, path, query, token, body), never
 // a socket, so tests call it directly. Domain refusals map to statuses here: 400 bad input,
 // 401 no session, 403 not allowed, 404 not found, 409 not now, 402 overdrawn (with the true
-// balance), 429 too many, 503 storage failure.
+// balance), 413 too large, 429 too many, 503 storage failure. The pictures' routes take and
+// answer PNG bytes, not JSON.
 #pragma once
 
 #include <map>
 #include <string>
 
+#include "domain/Achievements.h"
 #include "domain/Matchmaking.h"
+#include "domain/Pictures.h"
 #include "domain/Players.h"
 #include "domain/Rooms.h"
 
@@ -34,6 +37,8 @@ struct Domain {
     Economy economy{ctx};
     Rooms rooms{ctx, economy};
     Matchmaking matchmaking{ctx, economy};
+    Pictures pictures{ctx};
+    Achievements achievements{ctx};
     explicit Domain(Context& c) : ctx(c) {}
 };
 

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <boost/asio.hpp>
@@ -568,15 +569,33 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
         stream_.close();
     }
 
+    // The header first: a picture's upload has a body limit of its own. A declared length
+    // above the path's limit is refused before the body is read; a chunked body meets the
+    // limit as it comes.
     void read() {
         parser_.emplace();
-        parser_->body_limit(static_cast<std::uint64_t>(s_.settings().maxBodyBytes));
         parser_->header_limit(8192);
-        stream_.expires_after(std::chrono::seconds(s_.settings().idleSeconds));
+        const auto& limits = s_.settings();
+        parser_->body_limit(
+            static_cast<std::uint64_t>(std::max(limits.maxBodyBytes, limits.maxPictureBytes)));
+        stream_.expires_after(std::chrono::seconds(limits.idleSeconds));
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                    if (ec) return self->onRead(ec);
+                                    self->readBody();
+                                });
+    }
+    void readBody() {
+        const auto limit = static_cast<std::uint64_t>(
+            isPictureUpload() ? s_.settings().maxPictureBytes : s_.settings().maxBodyBytes);
+        const auto declared = parser_->content_length();
+        if (declared && *declared > limit) return onRead(http::error::body_limit);
+        parser_->body_limit(limit);
         http::async_read(
             stream_, buffer_, *parser_,
             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
     }
+    bool isPictureUpload() const { return parser_->get().target().starts_with("/v1/me/picture"); }
 
     // Answers on this strand.
     StorageWorkers::Post here() {
@@ -587,8 +606,12 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
 
     void onRead(beast::error_code ec) {
         if (ec == http::error::body_limit || ec == http::error::header_limit) {
-            reply(413, R"({"error":"The request is too large."})", false, "TOO-LARGE", "-",
-                  Clock::now());
+            const bool picture = ec == http::error::body_limit && isPictureUpload();
+            reply(413,
+                  picture ? R"({"error":"The picture is larger than )" +
+                                std::to_string(s_.settings().maxPictureBytes) + R"( bytes."})"
+                          : std::string(R"({"error":"The request is too large."})"),
+                  false, "TOO-LARGE", "-", Clock::now());
             return;
         }
         if (ec) return closeNow();

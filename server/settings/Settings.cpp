@@ -12,7 +12,7 @@ namespace quintara::server {
 
 namespace {
 
-constexpr std::array<SettingKey, 30> kKeys{{
+constexpr std::array<SettingKey, 32> kKeys{{
     {"startingCoins", &Settings::startingCoins, "coins of a new player"},
     {"hintPrice", &Settings::hintPrice, "coins a hint costs"},
     {"powerUpPrice", &Settings::powerUpPrice, "coins the one-eyed-jack power-up costs"},
@@ -40,6 +40,8 @@ constexpr std::array<SettingKey, 30> kKeys{{
     {"leaderboardMaxRows", &Settings::leaderboardMaxRows, "rows the leaderboard holds at most"},
     {"maxBodyBytes", &Settings::maxBodyBytes, "largest HTTP request body"},
     {"maxMessageBytes", &Settings::maxMessageBytes, "largest WebSocket message"},
+    {"maxPictureBytes", &Settings::maxPictureBytes, "largest player's picture (a PNG file)"},
+    {"maxPictureSide", &Settings::maxPictureSide, "widest and highest player's picture, in pixels"},
     {"requestsPerSecond", &Settings::requestsPerSecond,
      "sustained requests and messages per device"},
     {"requestBurst", &Settings::requestBurst, "burst of requests and messages per device"},

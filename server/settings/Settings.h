@@ -35,6 +35,8 @@ struct Settings {
     std::int64_t leaderboardMaxRows = 100;
     std::int64_t maxBodyBytes = 16384;
     std::int64_t maxMessageBytes = 4096;
+    std::int64_t maxPictureBytes = 262144;
+    std::int64_t maxPictureSide = 1024;
     std::int64_t requestsPerSecond = 50;
     std::int64_t requestBurst = 200;
     std::int64_t socketsPerPlayer = 4;

@@ -11,7 +11,7 @@
 
 namespace quintara::server {
 
-inline constexpr std::array<std::string_view, 2> kMigrations{{
+inline constexpr std::array<std::string_view, 3> kMigrations{{
     R"sql(
 CREATE TABLE players (
   id INTEGER PRIMARY KEY,
@@ -93,6 +93,23 @@ CREATE TABLE finished_matches (
   records TEXT NOT NULL);
 CREATE INDEX finished_matches_room ON finished_matches (room_id, ended_at);
 CREATE INDEX finished_matches_ended ON finished_matches (ended_at);
+)sql",
+    // The players' pictures (PNG files in base64, served by their own random id) and the
+    // achievement steps kept per player. A picture address set before is another site's,
+    // which every device would fetch: it goes.
+    R"sql(
+UPDATE players SET picture = '';
+CREATE TABLE pictures (
+  id TEXT PRIMARY KEY,
+  player_id BIGINT NOT NULL UNIQUE REFERENCES players (id),
+  version BIGINT NOT NULL,
+  png TEXT NOT NULL,
+  updated_at BIGINT NOT NULL);
+CREATE TABLE achievements (
+  player_id BIGINT NOT NULL REFERENCES players (id),
+  name TEXT NOT NULL,
+  steps BIGINT NOT NULL CHECK (steps >= 0),
+  PRIMARY KEY (player_id, name));
 )sql",
 }};
 

@@ -97,8 +97,7 @@ class Storage {
     virtual Outcome<std::optional<PlayerRow>> playerBySession(const std::string& tokenHash) = 0;
     virtual Outcome<std::optional<PlayerRow>> player(Id id) = 0;
     virtual Outcome<std::optional<PlayerRow>> playerByInvitationId(const std::string& id) = 0;
-    virtual Outcome<PlayerRow> setProfile(Id player, const std::string& name,
-                                          const std::string& picture) = 0;
+    virtual Outcome<PlayerRow> setName(Id player, const std::string& name) = 0;
     virtual Outcome<std::vector<PlayerRow>> searchPlayers(const std::string& keyword, Id except,
                                                           std::int64_t minXp, int limit) = 0;
     virtual Outcome<std::vector<PlayerRow>> leaderboard(int offset, int limit) = 0;
@@ -118,6 +117,18 @@ class Storage {
     // Credits the referrer reward once per player.
     virtual Outcome<PlayerRow> useReferrer(Id player, Id referrer, std::int64_t coins,
                                            std::int64_t now) = 0;
+
+    // Pictures. Replaces the player's PNG (its id `newId` when it is the first), raises its
+    // version and sets the player's picture address to it.
+    virtual Outcome<PlayerRow> setPicture(Id player, const std::string& newId,
+                                          const std::string& png, std::int64_t now) = 0;
+    // The PNG bytes of picture `id`.
+    virtual Outcome<std::optional<std::string>> picture(const std::string& id) = 0;
+
+    // Achievement steps by name: each kept value rises to the one given when that is higher,
+    // never falls. Answers every kept value of the player.
+    virtual Outcome<std::vector<std::pair<std::string, std::int64_t>>> raiseSteps(
+        Id player, const std::vector<std::pair<std::string, std::int64_t>>& steps) = 0;
 
     // Rooms and invitations.
     virtual Outcome<Id> createRoom(Id creator, const std::string& title, bool professional,

@@ -56,7 +56,7 @@ std::string urlEncode(const std::string& text) {
 
 HttpReply httpExchange(const Endpoint& to, const std::string& method, const std::string& target,
                        const std::string& token, const std::string& body,
-                       std::chrono::milliseconds deadline) {
+                       std::chrono::milliseconds deadline, const std::string& contentType) {
     HttpReply reply;
     asio::io_context ioc;
     tcp::resolver resolver(ioc);
@@ -67,7 +67,7 @@ HttpReply httpExchange(const Endpoint& to, const std::string& method, const std:
     req.set(http::field::user_agent, "quintara");
     if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
     if (!body.empty()) {
-        req.set(http::field::content_type, "application/json");
+        req.set(http::field::content_type, contentType);
         req.body() = body;
     }
     req.prepare_payload();

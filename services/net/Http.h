@@ -25,10 +25,11 @@ struct HttpReply {
     bool ok() const { return status >= 200 && status < 300; }
 };
 
-// `token` goes out as a bearer token when not empty; `body` as JSON when not empty.
+// `token` goes out as a bearer token when not empty; `body` as `contentType` when not empty.
 HttpReply httpExchange(const Endpoint& to, const std::string& method, const std::string& target,
                        const std::string& token, const std::string& body,
-                       std::chrono::milliseconds deadline);
+                       std::chrono::milliseconds deadline,
+                       const std::string& contentType = "application/json");
 
 // Percent-encodes a query value.
 std::string urlEncode(const std::string& text);

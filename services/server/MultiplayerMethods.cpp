@@ -1,9 +1,9 @@
 // com/vessik/KXMultiplayerBridge over the server's WebSocket: joining and leaving the queue,
 // the master's deal and the relay go out as socket messages; the server's matchFound,
 // distributeCards, deal, relay, playerLeft and matchOver pushes become the callbacks of the
-// contract in its order (turn index, current turn, master flag and roster before the cards).
+// contract in its order (the seats' pictures fetched first, then turn index, current turn,
+// master flag and roster, before the cards).
 // A voice message that arrives is played here, as the receiving device's Java side does.
-#include <filesystem>
 #include <utility>
 
 #include "engine/base/Log.h"
@@ -39,17 +39,6 @@ int nextTurnOf(const std::string& kind, const std::string& payload) {
     }
     const int next = std::atoi(field.c_str());
     return next >= 0 && next < gPlayers ? next : 0;
-}
-
-// The seats' pictures "p%d.png": the player's own "player.png" for its turn index; no
-// picture of an earlier match is left for the others (their seats show the default face).
-void seatPictures(const std::string& dataDir, int myTurn) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (int i = 0; i < 6; ++i) fs::remove(dataDir + "/p" + std::to_string(i) + ".png", ec);
-    const fs::path own = dataDir + "/player.png";
-    if (myTurn >= 0 && myTurn < 6 && fs::exists(own, ec))
-        fs::copy_file(own, dataDir + "/p" + std::to_string(myTurn) + ".png", ec);
 }
 
 std::string cb(const char* name) {
@@ -139,15 +128,20 @@ bool handleMultiplayerPush(ServerJava& j, const std::string& type, const rapidjs
         const int count = m.HasMember("players") && m["players"].IsArray()
                               ? static_cast<int>(m["players"].Size())
                               : 2;
-        j.onMain([&j, id = net::textOf(m, "matchId"), count, turn = net::intOf(m, "myTurn")] {
+        j.onMain([&j, id = net::textOf(m, "matchId"), count] {
             j.setMatchId(id);
             gPlayers = count;
-            seatPictures(j.options().dataDir, static_cast<int>(turn));
             j.expectMatchResult(true);
         });
-        std::vector<std::string> names;
+        std::vector<std::string> names, pictures;
         if (m.HasMember("players") && m["players"].IsArray())
-            for (const auto& p : m["players"].GetArray()) names.push_back(net::textOf(p, "name"));
+            for (const auto& p : m["players"].GetArray()) {
+                names.push_back(net::textOf(p, "name"));
+                pictures.push_back(net::textOf(p, "picture"));
+            }
+        // The seats' pictures are in place before the game learns of the match (and so
+        // before its cards, which come after this push).
+        fetchSeatPictures(j, pictures, static_cast<int>(net::intOf(m, "myTurn")));
         j.deliver(cb("setMyTurn"), oneInt(net::intOf(m, "myTurn")));
         j.deliver(cb("setCurrentPlayerTurn"), oneInt(net::intOf(m, "currentPlayerTurn")));
         j.deliver(cb(net::flagOf(m, "master") ? "setMaster" : "setMasterFalse"));

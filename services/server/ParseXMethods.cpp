@@ -3,9 +3,11 @@
 // ("records"). Counters change only on the server: a reward the server witnesses (a
 // real-time win, a room match) is not asked for again, and the new counters come back as
 // pushes. The room-match methods are RoomMatchMethods.cpp's.
+#include <algorithm>
 #include <map>
 
 #include "engine/jni/Jni.h"
+#include "engine/storage/KeyValueStore.h"
 #include "services/net/JsonText.h"
 #include "services/server/JavaArgs.h"
 #include "services/server/ServerJava.h"
@@ -39,9 +41,64 @@ ServerJava::ReplyHandler records(ServerJava& java, std::string listCallback,
                                  std::vector<std::string> then = {}) {
     return [&java, listCallback, then](const net::HttpReply& r) {
         auto d = parse(r);
-        java.deliver(listCallback, one(net::textsOf(d, "records")));
+        java.deliver(listCallback, one(java.withAddresses(net::textsOf(d, "records"))));
         for (const auto& n : then) java.deliver(n);
     };
+}
+
+// The achievement counters in the key-value store and the callbacks that read them; the
+// fifth has none, and is read from the store as the Java side would read its preferences.
+struct Counter {
+    const char* key;
+    const char* getter;
+};
+constexpr Counter kCounters[] = {{"TEN_SEQ_MATCH_VS_COMP", "getseqWinsVsComputer"},
+                                 {"TEN_SEQ_MATCH_VS_OPO", "getseqWinsVsPlayer"},
+                                 {"TWENTY_OFFLINE_MATCHES", "getplayVscomputer"},
+                                 {"TWENTY_ONLINE_MATCHES", "getplayVshuman"},
+                                 {"FIFTY_EXP_POINTS", nullptr}};
+
+// Main thread.
+std::int64_t storedCounter(JNIEnv* env, const Counter& c) {
+    using Getter = jint (*)(JNIEnv*, jobject);
+    if (!c.getter) return qe::KeyValueStore::getInstance().getIntegerForKey(c.key);
+    void* fn = qe::jni::findNativeCallback(cb(c.getter));
+    return fn ? reinterpret_cast<Getter>(fn)(env, nullptr) : 0;
+}
+
+// Main thread: the device's counters go to the server, which keeps the higher of its own and
+// these; a kept value above the device's comes back through setSteps (a new device of the
+// player catches up), and never lowers one.
+void syncAchievements(ServerJava& java) {
+    JNIEnv* env = qe::jni::JavaVM::getInstance().getEnv();
+    net::JsonText body;
+    body.object();
+    for (const Counter& c : kCounters)
+        body.key(c.key).num(std::clamp<std::int64_t>(storedCounter(env, c), 0, 1'000'000));
+    java.request("POST", "/v1/achievements", body.endObject().text(),
+                 [&java](const net::HttpReply& r) {
+                     if (!r.ok()) return;
+                     auto d = parse(r);
+                     if (!d.HasMember("steps") || !d["steps"].IsObject()) return;
+                     std::vector<std::pair<std::string, std::int64_t>> kept;
+                     for (const Counter& c : kCounters)
+                         kept.emplace_back(c.key, net::intOf(d["steps"], c.key));
+                     java.onMain([kept] {
+                         JNIEnv* e = qe::jni::JavaVM::getInstance().getEnv();
+                         bool raised = false;
+                         for (std::size_t i = 0; i < kept.size(); ++i) {
+                             if (kept[i].second <= storedCounter(e, kCounters[i])) continue;
+                             deliverNow(cb("setSteps"), net::JsonText()
+                                                            .array()
+                                                            .num(kept[i].second)
+                                                            .str(kept[i].first)
+                                                            .endArray()
+                                                            .text());
+                             raised = true;
+                         }
+                         if (raised) deliverNow(cb("getAchieveDataNotif"));
+                     });
+                 });
 }
 
 // The amounts the game spends, by what they buy (the server keeps the real prices).
@@ -106,13 +163,15 @@ void registerParseX(ServerJava& java) {
                    [j, index](const net::HttpReply& r) {
                        auto d = parse(r);
                        if (r.ok() && d.HasMember("room"))
-                           j->deliver(cb("setRoomNameAndIdsAtIndex"),
-                                      net::JsonText()
-                                          .array()
-                                          .str(net::textOf(d["room"], "record"))
-                                          .num(index)
-                                          .endArray()
-                                          .text());
+                           j->deliver(
+                               cb("setRoomNameAndIdsAtIndex"),
+                               net::JsonText()
+                                   .array()
+                                   .str(wholePictureAddresses(net::textOf(d["room"], "record"),
+                                                              j->endpoint().url()))
+                                   .num(index)
+                                   .endArray()
+                                   .text());
                        else
                            j->deliver(cb("notifInviteesSend"));
                    });
@@ -197,7 +256,10 @@ void registerParseX(ServerJava& java) {
         return none();
     });
     def("updateXp", "(I)V", [](JNIEnv*, Args) { return none(); });
-    def("updateAchievements", "()V", [](JNIEnv*, Args) { return none(); });
+    def("updateAchievements", "()V", [j](JNIEnv*, Args) {
+        syncAchievements(*j);
+        return none();
+    });
     def("getSoundsOfPlayer", "()V", [j](JNIEnv*, Args) {
         j->request("GET", "/v1/voice-messages", {}, [j](const net::HttpReply& r) {
             if (r.ok())
@@ -229,7 +291,8 @@ void registerParseX(ServerJava& java) {
         j->request("GET", "/v1/leaderboard?offset=" + std::to_string(skip), {},
                    [j](const net::HttpReply& r) {
                        auto d = parse(r);
-                       j->deliver(cb("setLeaderboardPlayersData"), one(net::textsOf(d, "records")));
+                       j->deliver(cb("setLeaderboardPlayersData"),
+                                  one(j->withAddresses(net::textsOf(d, "records"))));
                        j->deliver(cb(r.ok() ? "notifLeaderBoardData" : "hideLoading"));
                    });
         return none();
@@ -243,9 +306,15 @@ void registerParseX(ServerJava& java) {
         j->deliver(cb("isBGTrue"));
         return none();
     });
+    // Coming back: the player may have changed the picture meanwhile.
     def("setBGFalse", "()V", [j](JNIEnv*, Args) {
         j->deliver(cb("isBGFalse"));
+        uploadPlayerPicture(*j);
         return none();
+    });
+    java.whenSignedIn([j] {
+        uploadPlayerPicture(*j);
+        syncAchievements(*j);
     });
 }
 

@@ -9,7 +9,6 @@
 #include "engine/base/Log.h"
 #include "engine/platform/Platform.h"
 #include "services/net/JsonText.h"
-#include "services/scripted/ScriptedJava.h"
 #include "services/server/JavaArgs.h"
 #include "services/server/ServerJava.h"
 
@@ -63,14 +62,6 @@ std::string list(const std::vector<std::string>& items) {
 }
 
 // Calls a callback now; on the main thread, so that a run of them is never split by a frame.
-void deliverNow(const std::string& name, const std::string& args = "[]") {
-    rapidjson::Document d;
-    d.Parse(args.c_str());
-    std::string error;
-    if (d.HasParseError() || !ScriptedJava::invokeCallback(name, d, error))
-        qe::log("Callback %s not delivered: %s", name.c_str(), error.c_str());
-}
-
 // The lists of a match reply, then the completion signal (main thread).
 void deliverMatch(const rapidjson::Document& d) {
     deliverNow(cb("setboardData"), list(net::textsOf(d, "records")));

@@ -31,21 +31,8 @@ std::string readSmall(const std::string& path) {
     return text.size() > 128 ? std::string() : text;
 }
 
-// Written whole or not at all, readable by the owner only.
 bool writePrivate(const std::string& path, const std::string& text) {
-    const std::string tmp = path + ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::fchmod(fd, 0600);
-    const std::string line = text + "\n";
-    const bool wrote = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!wrote || !synced || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return writeWhole(path, text + "\n");
 }
 
 std::string randomDeviceId() {
@@ -64,6 +51,26 @@ bool validId(const std::string& id) {
 }
 
 }  // namespace
+
+bool writeWhole(const std::string& path, const std::string& bytes) {
+    const std::string tmp = path + ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::fchmod(fd, 0600);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (done != bytes.size() || !synced || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
 
 ServerJava& ServerJava::getInstance() {
     static ServerJava* s = new ServerJava();  // never destroyed, like the Java classes
@@ -94,6 +101,7 @@ bool ServerJava::install(const ServerJavaOptions& options, std::string& error) {
     name_ =
         options_.name.empty() ? "Player " + deviceId_.substr(deviceId_.size() - 4) : options_.name;
     if (name_.size() > 64) name_.resize(64);
+    ensurePlayerPicture(options_.dataDir, deviceId_, name_);
 
     auto& vm = qe::jni::JavaVM::getInstance();
     vm.setResolver(nullptr);
@@ -159,6 +167,9 @@ bool ServerJava::signIn() {
     }
     applyProfile(d["player"]);
     deliver("Java_com_vessik_ParseX_userDataReady");
+    onMain([this] {
+        for (const auto& fn : signedIn_) fn();
+    });
     auto socket = std::make_unique<net::Socket>(
         endpoint_, token, [this](const std::string& text) { onSocketMessage(text); },
         [this](bool again) {
@@ -216,9 +227,10 @@ void ServerJava::applyProfile(const rapidjson::Value& p) {
 }
 
 void ServerJava::request(const std::string& method, const std::string& target, std::string body,
-                         ReplyHandler onReply) {
+                         ReplyHandler onReply, std::string contentType) {
     ++pending_;
-    worker_->post([this, method, target, body = std::move(body), onReply = std::move(onReply)] {
+    worker_->post([this, method, target, body = std::move(body), onReply = std::move(onReply),
+                   contentType = std::move(contentType)] {
         net::HttpReply r;
         if (signIn()) {
             std::string token;
@@ -227,7 +239,8 @@ void ServerJava::request(const std::string& method, const std::string& target, s
                 token = token_;
             }
             r = net::httpExchange(endpoint_, method, target, token, body,
-                                  std::chrono::milliseconds(options_.requestTimeoutMs));
+                                  std::chrono::milliseconds(options_.requestTimeoutMs),
+                                  contentType);
             if (r.status == 0) unreachable(r.error);
             if (r.status >= 400)
                 qe::log("%s %s: %d %s", method.c_str(), target.c_str(), r.status, r.body.c_str());
@@ -285,13 +298,15 @@ void ServerJava::onMain(std::function<void()> fn) {
 }
 
 void ServerJava::deliver(std::string name, std::string args) {
-    onMain([name = std::move(name), args = std::move(args)] {
-        rapidjson::Document d;
-        d.Parse(args.c_str());
-        std::string error;
-        if (d.HasParseError() || !ScriptedJava::invokeCallback(name, d, error))
-            qe::log("Callback %s not delivered: %s", name.c_str(), error.c_str());
-    });
+    onMain([name = std::move(name), args = std::move(args)] { deliverNow(name, args); });
+}
+
+void deliverNow(const std::string& name, const std::string& args) {
+    rapidjson::Document d;
+    d.Parse(args.c_str());
+    std::string error;
+    if (d.HasParseError() || !ScriptedJava::invokeCallback(name, d, error))
+        qe::log("Callback %s not delivered: %s", name.c_str(), error.c_str());
 }
 
 // Socket texts go through the request worker, so that they follow the requests made before
@@ -309,6 +324,11 @@ void ServerJava::sendSocket(std::string json) {
 void ServerJava::dropConnection() {
     std::lock_guard lock(mutex_);
     if (socket_) socket_->drop();
+}
+
+std::vector<std::string> ServerJava::withAddresses(std::vector<std::string> records) const {
+    for (auto& r : records) r = wholePictureAddresses(r, endpoint_.url());
+    return records;
 }
 
 ServerProfile ServerJava::profile() const {
@@ -355,7 +375,11 @@ void ServerJava::onSocketMessage(const std::string& text) {
             d.Parse(r.body.c_str());
             if (r.ok() && !d.HasParseError())
                 deliver("Java_com_vessik_ParseX_setAllInvitersData",
-                        net::JsonText().array().strs(net::textsOf(d, "records")).endArray().text());
+                        net::JsonText()
+                            .array()
+                            .strs(withAddresses(net::textsOf(d, "records")))
+                            .endArray()
+                            .text());
         });
     } else if (type == "inviteAccepted") {
         deliver("Java_com_vessik_ParseX_notifInviteAccpted");

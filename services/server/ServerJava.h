@@ -29,6 +29,7 @@ struct ServerJavaOptions {
     std::string deviceId;         // empty: the one kept in the data folder (made on first launch)
     std::string name;             // empty: the kept name, else one made from the device id
     int requestTimeoutMs = 4000;  // bound of every request, and of the synchronous ones
+    int pictureTimeoutMs = 3000;  // bound of all the participants' pictures of a match
     bool desktopHelpers = false;  // xdg-open and xdg-email run (a window, not a test)
 };
 
@@ -53,7 +54,9 @@ class ServerJava {
     using ReplyHandler = std::function<void(const net::HttpReply& reply)>;
     // Queues a request on the worker; `onReply` runs there and delivers through `deliver`.
     void request(const std::string& method, const std::string& target, std::string body,
-                 ReplyHandler onReply = nullptr);
+                 ReplyHandler onReply = nullptr, std::string contentType = "application/json");
+    // Runs `fn` on the main thread after every sign-in that succeeded.
+    void whenSignedIn(std::function<void()> fn) { signedIn_.push_back(std::move(fn)); }
     // Answers at once (main thread), within the request bound; a message box tells the
     // player when the server cannot be reached.
     net::HttpReply requestNow(const std::string& method, const std::string& target,
@@ -75,6 +78,9 @@ class ServerJava {
     bool takeMatchResult() { return std::exchange(awaitingResult_, false); }
     const ServerJavaOptions& options() const { return options_; }
     const net::Endpoint& endpoint() const { return endpoint_; }
+    const std::string& deviceId() const { return deviceId_; }
+    // List records of the server with their picture paths made whole addresses.
+    std::vector<std::string> withAddresses(std::vector<std::string> records) const;
 
   private:
     bool signIn();  // worker thread
@@ -99,7 +105,27 @@ class ServerJava {
     std::int64_t lastSeq_ = 0;
     std::string lastStream_;
     std::chrono::steady_clock::time_point lastWarning_{};
+    std::vector<std::function<void()>> signedIn_;  // set up before the first sign-in
 };
+
+// Main thread: calls the exported callback `name` with JSON `args` at once.
+void deliverNow(const std::string& name, const std::string& args = "[]");
+
+// Writes `bytes` to a file beside `path`, flushed, then renamed over it (owner-only): the file
+// is whole or as it was.
+bool writeWhole(const std::string& path, const std::string& bytes);
+
+// The pictures in the data folder (Pictures.cpp). Main thread: draws "player.png" when there
+// is none; sends it to the server when it changed.
+void ensurePlayerPicture(const std::string& dataDir, const std::string& deviceId,
+                         const std::string& name);
+void uploadPlayerPicture(ServerJava& java);
+// Socket thread, before the match's callbacks: "p<turn>.png" for every seat, by the pictures'
+// addresses in turn order, within the time bound of the options.
+void fetchSeatPictures(ServerJava& java, const std::vector<std::string>& pictures, int myTurn);
+// `text` with every picture path of the server's (at the start of a field) made an address
+// on `serverUrl`.
+std::string wholePictureAddresses(const std::string& text, const std::string& serverUrl);
 
 // Registration of each Java class's methods (one file each; ParseX's room matches apart).
 void registerParseX(ServerJava& java);

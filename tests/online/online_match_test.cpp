@@ -345,7 +345,14 @@ TEST(EmbeddedServer, ASecondGameJoinsTheServerInsideTheFirst) {
     EXPECT_STREQ(mh["nextCard"].GetString(), mg["nextCard"].GetString());
     // The seats' pictures are in place when the table opens.
     EXPECT_EQ(fs::file_size(hostDir + "/p0.png"), fs::file_size(picture)) << "the host's own";
-    EXPECT_FALSE(fs::exists(hostDir + "/p1.png")) << "nothing left of an earlier opponent";
+    auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytesOf(hostDir + "/p1.png"), bytesOf(guestDir + "/player.png"))
+        << "the guest's own picture";
+    EXPECT_NE(bytesOf(hostDir + "/p1.png"), bytesOf(picture.string()))
+        << "nothing left of an earlier opponent";
     // The identity stays in the data folder, readable by its owner only.
     for (const char* file : {"/device-id", "/session"}) {
         const auto perms = std::filesystem::status(hostDir + file).permissions();

@@ -52,14 +52,19 @@ class ApiTest : public ::testing::TestWithParam<std::string> {
         int status;
         rapidjson::Document json;
     };
-    Reply call(const std::string& method, const std::string& target, const std::string& token,
-               const std::string& body = "") {
+    // The answer as it is (a picture's bytes).
+    ApiResponse raw(const std::string& method, const std::string& target, const std::string& token,
+                    const std::string& body = "") {
         ApiRequest req;
         req.method = method;
         splitTarget(target, req.path, req.query);
         req.token = token;
         req.body = body;
-        ApiResponse res = handleApi(*domain_, req);
+        return handleApi(*domain_, req);
+    }
+    Reply call(const std::string& method, const std::string& target, const std::string& token,
+               const std::string& body = "") {
+        ApiResponse res = raw(method, target, token, body);
         Reply r{res.status, {}};
         r.json.Parse(res.body.c_str());
         EXPECT_FALSE(r.json.HasParseError()) << res.body;

@@ -6,6 +6,7 @@
 // opens is closed at its end.
 #include <gtest/gtest.h>
 
+#include "PngBytes.h"
 #include "ProcessSupport.h"
 #include "ServerTestSupport.h"
 
@@ -99,6 +100,43 @@ TEST(ServerProcess, LimitsOnSocketsRequestsAndMessageSize) {
         device.send(R"({"type":"ping","pad":")" + std::string(1000, 'x') + "\"}");
         EXPECT_FALSE(device.next("pong").IsObject());
         EXPECT_EQ(request(server.port(), http::verb::get, "/healthz", "").result_int(), 200);
+        EXPECT_EQ(server.terminate(), 0);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ServerProcess, APictureHasABodyLimitOfItsOwnAndIsServedAsPng) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("quintara-server-picture-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "settings.json") << R"({"maxBodyBytes": 4096, "maxPictureBytes": 65536})";
+    {
+        ServerProcess server(dir, "", {"--settings", (dir / "settings.json").string()});
+        ASSERT_NE(server.port(), 0);
+        Device device(server.port(), "device-p");
+        // Larger than any other body may be, within the picture's own limit.
+        const std::string png = greyPng(150, 150, 0x33);
+        ASSERT_GT(png.size(), 4096u);
+        auto up = request(server.port(), http::verb::put, "/v1/me/picture", png, device.token);
+        ASSERT_EQ(up.result_int(), 200) << up.body();
+        rapidjson::Document doc;
+        doc.Parse(up.body().c_str());
+        const std::string address = doc["player"]["picture"].GetString();
+        auto got = request(server.port(), http::verb::get, address, "");
+        EXPECT_EQ(got.result_int(), 200);
+        EXPECT_EQ(got[http::field::content_type], "image/png");
+        EXPECT_EQ(got.body(), png);
+        auto big = request(server.port(), http::verb::put, "/v1/me/picture",
+                           png + std::string(70000 - png.size(), '\0'), device.token);
+        EXPECT_EQ(big.result_int(), 413);
+        EXPECT_NE(big.body().find("larger than 65536 bytes"), std::string::npos) << big.body();
+        EXPECT_EQ(request(server.port(), http::verb::post, "/v1/analytics", std::string(5000, ' '),
+                          device.token)
+                      .result_int(),
+                  413)
+            << "other bodies keep their limit";
+        EXPECT_EQ(request(server.port(), http::verb::get, address, "").body(), png);
         EXPECT_EQ(server.terminate(), 0);
     }
     std::filesystem::remove_all(dir);

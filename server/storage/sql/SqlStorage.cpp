@@ -1,5 +1,7 @@
 #include "storage/sql/SqlStorage.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -76,6 +78,27 @@ PlayerRow readPlayer(Stmt& s, int first = 0) {
 
 std::string sql(const std::string& head, const std::string& tail = "") {
     return head + kPlayerColumns + tail;
+}
+
+// Pictures are kept as base64 text: both backends store it as it is, bound like any text.
+std::string base64(const std::string& bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  static_cast<int>(bytes.size()));
+    out.resize(static_cast<std::size_t>(n < 0 ? 0 : n));
+    return out;
+}
+std::string unbase64(const std::string& text) {
+    std::string out(3 * (text.size() / 4), '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(text.data()),
+                                  static_cast<int>(text.size()));
+    if (n < 0) return {};
+    std::size_t padding = 0;
+    for (auto it = text.rbegin(); it != text.rend() && *it == '=' && padding < 2; ++it) ++padding;
+    out.resize(static_cast<std::size_t>(n) - std::min<std::size_t>(padding, n));
+    return out;
 }
 
 class SqlStorage final : public Storage {
@@ -306,15 +329,69 @@ class SqlStorage final : public Storage {
         });
     }
 
-    Outcome<PlayerRow> setProfile(Id id, const std::string& name,
-                                  const std::string& picture) override {
+    Outcome<PlayerRow> setName(Id id, const std::string& name) override {
         return tx<PlayerRow>([&]() -> Outcome<PlayerRow> {
-            Stmt s(db_, "UPDATE players SET name = ?, picture = ? WHERE id = ?");
-            s.bind(name).bind(picture).bind(id);
+            Stmt s(db_, "UPDATE players SET name = ? WHERE id = ?");
+            s.bind(name).bind(id);
             s.run();
             auto p = playerById(id);
             if (!p) return refuse(Refusal::NotFound, "No such player.");
             return *p;
+        });
+    }
+
+    Outcome<PlayerRow> setPicture(Id player, const std::string& newId, const std::string& png,
+                                  std::int64_t now) override {
+        return tx<PlayerRow>([&]() -> Outcome<PlayerRow> {
+            Stmt s(db_,
+                   "INSERT INTO pictures (id, player_id, version, png, updated_at) VALUES (?, ?, "
+                   "1, ?, ?) ON CONFLICT (player_id) DO UPDATE SET version = pictures.version + "
+                   "1, png = excluded.png, updated_at = excluded.updated_at RETURNING id, version");
+            s.bind(newId).bind(player).bind(base64(png)).bind(now);
+            if (!s.row()) throw Failed{DbError{DbError::Other, "no picture returned"}};
+            const std::string address =
+                "/v1/pictures/" + s.text(0) + "?v=" + std::to_string(s.i64(1));
+            Stmt set(db_, "UPDATE players SET picture = ? WHERE id = ?");
+            set.bind(address).bind(player);
+            set.run();
+            auto p = playerById(player);
+            if (!p) return refuse(Refusal::NotFound, "No such player.");
+            return *p;
+        });
+    }
+
+    Outcome<std::optional<std::string>> picture(const std::string& id) override {
+        return read<std::optional<std::string>>([&]() -> Outcome<std::optional<std::string>> {
+            Stmt s(db_, "SELECT png FROM pictures WHERE id = ?");
+            s.bind(id);
+            if (!s.row()) return std::optional<std::string>();
+            return std::optional<std::string>(unbase64(s.text(0)));
+        });
+    }
+
+    Outcome<std::vector<std::pair<std::string, std::int64_t>>> raiseSteps(
+        Id player, const std::vector<std::pair<std::string, std::int64_t>>& steps) override {
+        using Steps = std::vector<std::pair<std::string, std::int64_t>>;
+        auto kept = [&] {
+            Stmt s(db_, "SELECT name, steps FROM achievements WHERE player_id = ? ORDER BY name");
+            s.bind(player);
+            Steps out;
+            while (s.row()) out.emplace_back(s.text(0), s.i64(1));
+            return out;
+        };
+        // Asking only reads (a GET runs on the reader).
+        if (steps.empty()) return read<Steps>([&]() -> Outcome<Steps> { return kept(); });
+        return tx<Steps>([&]() -> Outcome<Steps> {
+            for (const auto& [name, value] : steps) {
+                Stmt s(db_,
+                       "INSERT INTO achievements (player_id, name, steps) VALUES (?, ?, ?) ON "
+                       "CONFLICT (player_id, name) DO UPDATE SET steps = CASE WHEN "
+                       "excluded.steps > achievements.steps THEN excluded.steps ELSE "
+                       "achievements.steps END");
+                s.bind(player).bind(name).bind(value);
+                s.run();
+            }
+            return kept();
         });
     }
 
