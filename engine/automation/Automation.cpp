@@ -520,6 +520,17 @@ void AutomationDriver::registerBuiltins() {
         return true;
     });
 
+    registerCommand("drop", [](const rapidjson::Value& c, JsonWriter& w, std::string& err) {
+        std::string path;
+        if (!jsonString(c, "path", path) || path.empty()) {
+            err = "drop needs \"path\", the file dropped on the window";
+            return false;
+        }
+        w.Key("taken");
+        w.Bool(dropFile(path));
+        return true;
+    });
+
     registerCommand("messageboxes", [](const rapidjson::Value&, JsonWriter& w, std::string&) {
         w.Key("shown");
         w.StartArray();

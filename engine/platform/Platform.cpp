@@ -92,6 +92,23 @@ void setMessageBoxPresenter(std::function<void(const std::string&, const std::st
     gPresenter = std::move(fn);
 }
 
+namespace {
+std::function<void(const std::string&)> gDropHandler;
+}
+
+bool dropFile(const std::string& path) {
+    if (!gDropHandler) {
+        log("A file was dropped but nothing takes files here: %s", path.c_str());
+        return false;
+    }
+    gDropHandler(path);
+    return true;
+}
+
+void setFileDropHandler(std::function<void(const std::string&)> fn) {
+    gDropHandler = std::move(fn);
+}
+
 bool openURL(const std::string& url) {
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
         log("openURL refused (only http and https open): %s", url.c_str());

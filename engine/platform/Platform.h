@@ -1,6 +1,7 @@
 #pragma once
-// Platform services: the random source, wall clock, device language, message boxes and
-// opening addresses. Headless runs record message boxes and addresses instead of showing them.
+// Platform services: the random source, wall clock, device language, message boxes, dropped
+// files and opening addresses. Headless runs record message boxes and addresses instead of showing
+// them.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,6 +31,11 @@ std::vector<MessageBoxRecord> drainMessageBoxes();
 // The window host shows message boxes through this hook.
 void setMessageBoxPresenter(
     std::function<void(const std::string& text, const std::string& title)> fn);
+
+// A file dropped on the window (the desktop's way to hand the app a file): given to the
+// handler set last, on the main thread; false when no handler takes files.
+bool dropFile(const std::string& path);
+void setFileDropHandler(std::function<void(const std::string& path)> fn);
 
 // Opens an http(s) address in the desktop's browser (recorded headless); other schemes are refused.
 bool openURL(const std::string& url);

@@ -134,6 +134,11 @@ bool WindowHost::pumpEvents() {
     double now = nowSeconds();
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) quit_ = true;
+        if (e.type == SDL_DROPFILE && e.drop.file) {
+            const std::string path = e.drop.file;
+            SDL_free(e.drop.file);
+            dropFile(path);
+        }
         if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                                           e.window.event == SDL_WINDOWEVENT_RESIZED))
             updateFrameSize();

@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Numbers.h"
 #include "engine/director/Director.h"
+#include "engine/events/NotificationCenter.h"
 #include "engine/scene/Menu.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/KeyValueStore.h"
@@ -26,6 +27,7 @@ PlayerProfile* gInstance = nullptr;
 
 constexpr qe::Color3B kGold{255, 192, 40};
 constexpr const char* kBold = "fonts/TheSans-Bold.ttf";
+constexpr qe::Color3B kHint{235, 222, 200};
 constexpr const char* kPlaceholderPicture = "UI/player_unavailable copy.png";
 // Heights of the five numbers on the panel, as fractions of its height.
 constexpr float kNumberHeights[5] = {0.66f, 0.6f, 0.475f, 0.34f, 0.215f};
@@ -54,6 +56,7 @@ PlayerProfile* PlayerProfile::getInstance() {
 }
 
 PlayerProfile::~PlayerProfile() {
+    qe::NotificationCenter::getInstance().removeAllObservers(this);
     if (gInstance == this) gInstance = nullptr;
 }
 
@@ -155,6 +158,22 @@ void PlayerProfile::setBackground() {
         panel->addChild(photoPlaceholder);
         playerImage(qe::FileUtils::getInstance().getWritablePath() + StatusBar::kPlayerPhotoFile);
     }
+
+    // How a desktop player changes the photo: a picture dropped on the window (the Java
+    // side keeps it and posts "updateDetails").
+    if (qe::Label* hint =
+            ui->nodeLabel(localized("Drop a picture on the window to change your photo"), kHint,
+                          kBold, 6.5f, photoX * ps.width, 0.2f * ps.height)) {
+        hint->setAlignment(qe::TextHAlignment::CENTER);
+        panel->addChild(hint);
+    }
+    qe::NotificationCenter::getInstance().addObserver(
+        this,
+        [this](qe::Ref*) {
+            playerImage(qe::FileUtils::getInstance().getWritablePath() +
+                        StatusBar::kPlayerPhotoFile);
+        },
+        "updateDetails");
 
     // 8. The name, the first field of the backend's "name^id".
     std::vector<std::string> nameAndId =

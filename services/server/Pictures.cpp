@@ -20,8 +20,12 @@
 #include <iterator>
 
 #include "engine/base/Log.h"
+#include "engine/events/NotificationCenter.h"
 #include "engine/media/TextRenderer.h"
+#include "engine/media/Texture.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/PngWriter.h"
+#include "engine/storage/KeyValueStore.h"
 #include "services/server/ServerJava.h"
 
 namespace services {
@@ -125,18 +129,13 @@ std::string seatFile(const std::string& dataDir, int turn) {
     return dataDir + "/p" + std::to_string(turn) + ".png";
 }
 
-}  // namespace
-
-void ensurePlayerPicture(const std::string& dataDir, const std::string& deviceId,
-                         const std::string& name) {
+// Writes `rgb` (kAvatarSide squared) as "player.png": to a file beside it, synced, renamed.
+bool keepPlayerPixels(const std::string& dataDir, const std::vector<std::uint8_t>& rgb) {
     const std::string path = dataDir + "/player.png", tmp = path + ".tmp";
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) return;
-    const auto rgb = avatarPixels(deviceId, name);
     std::string error;
     if (!qe::writePngRgb(tmp, rgb.data(), kAvatarSide, kAvatarSide, kAvatarSide * 3, error)) {
-        qe::log("The player's picture cannot be drawn: %s", error.c_str());
-        return;
+        qe::log("The player's picture cannot be written: %s", error.c_str());
+        return false;
     }
     const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
     const bool synced = fd >= 0 && ::fsync(fd) == 0;
@@ -144,7 +143,81 @@ void ensurePlayerPicture(const std::string& dataDir, const std::string& deviceId
     if (!synced || ::rename(tmp.c_str(), path.c_str()) != 0) {
         ::unlink(tmp.c_str());
         qe::log("The player's picture cannot be kept in %s", path.c_str());
+        return false;
     }
+    return true;
+}
+
+// The middle square of an RGBA picture, averaged down (or stretched) to kAvatarSide, over
+// white where it is transparent.
+std::vector<std::uint8_t> squarePixels(const std::vector<std::uint8_t>& rgba, int w, int h) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kAvatarSide * kAvatarSide * 3));
+    const int side = std::min(w, h), left = (w - side) / 2, top = (h - side) / 2;
+    for (int y = 0; y < kAvatarSide; ++y)
+        for (int x = 0; x < kAvatarSide; ++x) {
+            // The source pixels this one covers: at least one.
+            const int x0 = left + x * side / kAvatarSide, y0 = top + y * side / kAvatarSide;
+            const int x1 = std::max(x0 + 1, left + (x + 1) * side / kAvatarSide);
+            const int y1 = std::max(y0 + 1, top + (y + 1) * side / kAvatarSide);
+            double sum[3] = {0, 0, 0};
+            int n = 0;
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx, ++n) {
+                    const std::uint8_t* p = &rgba[(static_cast<std::size_t>(sy) * w + sx) * 4];
+                    const double a = p[3] / 255.0;
+                    for (int k = 0; k < 3; ++k) sum[k] += p[k] * a + 255 * (1 - a);
+                }
+            std::uint8_t* out = &rgb[static_cast<std::size_t>((y * kAvatarSide + x) * 3)];
+            for (int k = 0; k < 3; ++k) out[k] = static_cast<std::uint8_t>(std::lround(sum[k] / n));
+        }
+    return rgb;
+}
+
+// The text of a refused picture, in the language the player chose.
+std::string notAPicture() {
+    return qe::KeyValueStore::getInstance().getBoolForKey("LANGUAGE")
+               ? "\u0647\u0630\u0627 \u0627\u0644\u0645\u0644\u0641 \u0644\u064a\u0633 "
+                 "\u0635\u0648\u0631\u0629 \u064a\u0645\u0643\u0646 "
+                 "\u0627\u0633\u062a\u062e\u062f\u0627\u0645\u0647\u0627"
+               : "This file is not a picture the game can use";
+}
+
+}  // namespace
+
+void ensurePlayerPicture(const std::string& dataDir, const std::string& deviceId,
+                         const std::string& name) {
+    std::error_code ec;
+    if (std::filesystem::exists(dataDir + "/player.png", ec)) return;
+    keepPlayerPixels(dataDir, avatarPixels(deviceId, name));
+}
+
+bool choosePlayerPicture(ServerJava& java, const std::string& file) {
+    const std::string bytes = readAll(file);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::string why;
+    std::vector<std::uint8_t> rgb;
+    if (bytes.empty()) {
+        why = "missing, empty or larger than 4 MiB";
+    } else if (qe::pictureFits(data, bytes.size(), why)) {
+        auto* picture = new qe::Texture2D();
+        const int w =
+            picture->initWithImageData({data, data + bytes.size()}) ? picture->getPixelsWide() : 0;
+        const int h = w > 0 ? picture->getPixelsHigh() : 0;
+        if (w > 0 && h > 0 && picture->getPixels().size() >= static_cast<std::size_t>(w) * h * 4)
+            rgb = squarePixels(picture->getPixels(), w, h);
+        else
+            why = "it cannot be decoded";
+        picture->release();
+    }
+    if (rgb.empty()) {
+        qe::log("%s is not taken as the player's picture: %s", file.c_str(), why.c_str());
+        qe::messageBox(notAPicture(), "Quintara");
+        return false;
+    }
+    if (!keepPlayerPixels(java.options().dataDir, rgb)) return false;
+    qe::NotificationCenter::getInstance().postNotification("updateDetails", nullptr);
+    uploadPlayerPicture(java);
+    return true;
 }
 
 void uploadPlayerPicture(ServerJava& java) {

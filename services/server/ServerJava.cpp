@@ -102,6 +102,8 @@ bool ServerJava::install(const ServerJavaOptions& options, std::string& error) {
         options_.name.empty() ? "Player " + deviceId_.substr(deviceId_.size() - 4) : options_.name;
     if (name_.size() > 64) name_.resize(64);
     ensurePlayerPicture(options_.dataDir, deviceId_, name_);
+    // The desktop's way to pick the player's picture: a picture file dropped on the window.
+    qe::setFileDropHandler([this](const std::string& path) { choosePlayerPicture(*this, path); });
 
     auto& vm = qe::jni::JavaVM::getInstance();
     vm.setResolver(nullptr);
@@ -121,6 +123,7 @@ bool ServerJava::install(const ServerJavaOptions& options, std::string& error) {
 // The socket first (its pushes may queue requests), then the worker; a sign-in the worker
 // is finishing opens no socket any more.
 void ServerJava::shutdown() {
+    qe::setFileDropHandler(nullptr);
     std::unique_ptr<net::Socket> socket;
     {
         std::lock_guard lock(mutex_);

@@ -120,6 +120,10 @@ bool writeWhole(const std::string& path, const std::string& bytes);
 void ensurePlayerPicture(const std::string& dataDir, const std::string& deviceId,
                          const std::string& name);
 void uploadPlayerPicture(ServerJava& java);
+// Main thread: a picture file the player gave (dropped on the window) becomes "player.png",
+// its middle square at the avatar's size, and goes to the server; false with a message box in
+// the player's language when it is not a picture.
+bool choosePlayerPicture(ServerJava& java, const std::string& file);
 // Socket thread, before the match's callbacks: "p<turn>.png" for every seat, by the pictures'
 // addresses in turn order, within the time bound of the options.
 void fetchSeatPictures(ServerJava& java, const std::vector<std::string>& pictures, int myTurn);

@@ -107,6 +107,42 @@ TEST(Pictures, APictureThatCannotArriveInTimeLeavesItsSeatFileAbsent) {
     EXPECT_EQ(bytesOf(bob.dataDir() + "/p0.png"), bytesOf(ann.dataDir() + "/player.png"));
 }
 
+// The desktop's picture pick: a picture dropped on the window becomes the player's photo (its
+// middle square, 128 pixels) and the server's; a file that is no picture is refused with a
+// message box and changes nothing.
+TEST(Pictures, ADroppedPictureBecomesThePlayersPhotoAndANonPictureChangesNothing) {
+    ServerProcess server{"pictures-drop"};
+    ASSERT_NE(server.port(), 0);
+    OnlineGame ann{server, "Ann"};
+    ASSERT_TRUE(ann.sync());
+    const std::string drawn = bytesOf(ann.dataDir() + "/player.png");
+    ASSERT_EQ(servedOf(server, ann), drawn);
+
+    const fs::path text = fs::path(ann.dataDir()) / "notes.txt";
+    std::ofstream(text) << "not a picture";
+    auto drop = [&](const std::string& path) {
+        return ann.send(R"({"cmd":"drop","path":")" + path + R"("})");
+    };
+    ASSERT_TRUE(drop(text.string())["taken"].GetBool());
+    auto boxes = ann.send(R"({"cmd":"messageboxes"})");
+    ASSERT_EQ(boxes["shown"].Size(), 1u);
+    EXPECT_STREQ(boxes["shown"][0]["text"].GetString(),
+                 "This file is not a picture the game can use");
+    EXPECT_EQ(bytesOf(ann.dataDir() + "/player.png"), drawn);
+
+    std::string card;
+    for (const auto& entry : fs::recursive_directory_iterator(gameAssets()))
+        if (entry.path().filename() == "h 12.png") card = entry.path().string();
+    ASSERT_FALSE(card.empty());
+    ASSERT_TRUE(drop(card)["taken"].GetBool());
+    ASSERT_TRUE(ann.sync());
+    const std::string chosen = bytesOf(ann.dataDir() + "/player.png");
+    EXPECT_NE(chosen, drawn);
+    EXPECT_EQ(chosen.substr(16, 8), std::string("\0\0\0\x80\0\0\0\x80", 8));
+    EXPECT_EQ(servedOf(server, ann), chosen);
+    EXPECT_EQ(ann.send(R"({"cmd":"messageboxes"})")["shown"].Size(), 0u);
+}
+
 TEST(Achievements, AFinishedMatchSendsTheCountersAndANewDeviceOfThePlayerCatchesUp) {
     ServerProcess server{"achievements"};
     ASSERT_NE(server.port(), 0);
