@@ -6,6 +6,7 @@
 // publish/subscribe and lists.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -45,6 +46,16 @@ class Fanout {
     virtual std::vector<std::string> enqueue(int players, const std::string& entry) = 0;
     // Takes `entry` out of the queue; false when it was no longer there (already matched).
     virtual bool dequeue(int players, const std::string& entry) = 0;
+
+    // What /metrics tells of the link between the processes (nothing for one process).
+    struct Health {
+        bool shared = false;  // several processes share through it
+        bool connected = true;
+        std::int64_t reconnects = 0;  // connections made again after a loss
+        std::int64_t lost = 0;        // publishes given up while the link was away
+        std::int64_t errors = 0;      // queue operations that failed
+    };
+    virtual Health health() const { return {}; }
 };
 
 // One process: deliveries at once, in the calling thread; queues in memory.
