@@ -1,9 +1,10 @@
 // Two server processes on one PostgreSQL and one Redis, while Redis goes away. A match across
 // the two goes on once redis-server is back on its port: relayed moves both ways and pushes
 // arrive again, once and in order, and what was published meanwhile is dropped and counted,
-// never delivered late. And a socket whose player's subscription cannot be confirmed (the
-// link to Redis stalls) is refused with 503 within its bound instead of waiting, without
-// keeping its place among the player's sockets, and opens once the link flows again.
+// never delivered late; a join meanwhile is refused. And a socket whose player's subscription
+// cannot be confirmed (the link to Redis stalls) is refused with 503 within its bound instead of
+// waiting, without keeping its place among the player's sockets, and opens once the link flows
+// again.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -79,11 +80,17 @@ TEST_F(Cluster, AMatchAcrossTwoProcessesGoesOnOnceRedisIsBack) {
         EXPECT_EQ(play(), "");
         EXPECT_EQ(play(), "");
 
+        Device waiting(two.port(), "outage-three");
         redis->kill();
         ASSERT_TRUE(eventually([&] {
             return metric(one.port(), "quintara_redis_connected") == 0 &&
                    metric(two.port(), "quintara_redis_connected") == 0;
         }));
+        // A join cannot reach the queue: it is refused, not left waiting for ever.
+        waiting.send(R"({"type":"join","players":2})");
+        auto refused = waiting.next("error");
+        ASSERT_TRUE(refused.IsObject());
+        EXPECT_EQ(std::string(refused["request"].GetString()), "join");
         // Committed, but its push (to the device on the first process) cannot go out.
         EXPECT_EQ(spend(two.port(), onOne.token), 200);
         EXPECT_GE(metric(two.port(), "quintara_fanout_lost_total"), 1);

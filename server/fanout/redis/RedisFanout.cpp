@@ -2,6 +2,8 @@
 
 #include <hiredis/hiredis.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -122,6 +124,30 @@ bool endedWhileIdle(const redisContext* c) {
     return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
+// hiredis writes with write(): on a connection Redis reset, that raises SIGPIPE, which would
+// end the process. While one of these lives, SIGPIPE is blocked on this thread (the write
+// fails with EPIPE instead), and one raised meanwhile is taken before it is unblocked.
+class NoSigpipe {
+  public:
+    NoSigpipe() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+    }
+    ~NoSigpipe() {
+        sigset_t pending;
+        sigpending(&pending);
+        const timespec now{0, 0};
+        if (sigismember(&pending, SIGPIPE) == 1) sigtimedwait(&pipe_, nullptr, &now);
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    NoSigpipe(const NoSigpipe&) = delete;
+    NoSigpipe& operator=(const NoSigpipe&) = delete;
+
+  private:
+    sigset_t pipe_, before_;
+};
+
 }  // namespace
 
 struct RedisFanout::Impl {
@@ -235,6 +261,7 @@ struct RedisFanout::Impl {
         return Clock::time_point::max();
     }
     void publishing() {
+        const NoSigpipe guard;
         std::vector<std::pair<std::string, std::string>> now;
         while (true) {
             if (pub.due() && reopen(pub))
@@ -273,6 +300,7 @@ struct RedisFanout::Impl {
     // is away (it is made again by the publisher).
     template <class F>
     Reply command(F&& f) {
+        const NoSigpipe guard;
         std::lock_guard<std::mutex> hold(cmdLock);
         if (!cmd.c) {
             ++errors;
@@ -466,6 +494,7 @@ void RedisFanout::start(Post post) {
 }
 
 void RedisFanout::read() {
+    const NoSigpipe guard;
     Impl& m = *impl_;
     while (!m.stopping) {
         if (!m.sub.c) {
@@ -579,18 +608,19 @@ void RedisFanout::toOthers(const std::string& message) {
     impl_->publish(kAllChannel, id_ + " " + message);
 }
 
-std::vector<std::string> RedisFanout::enqueue(int players, const std::string& entry) {
+std::optional<std::vector<std::string>> RedisFanout::enqueue(int players,
+                                                             const std::string& entry) {
     const std::string key = "quintara:queue:" + std::to_string(players);
     const std::string n = std::to_string(players);
     Reply r = impl_->command([&](redisContext* c) {
         return redisCommand(c, "EVAL %s 1 %s %b %s", kEnqueue, key.c_str(), entry.data(),
                             entry.size(), n.c_str());
     });
-    std::vector<std::string> out;
     if (!r || r->type != REDIS_REPLY_ARRAY) {
         if (r) ++impl_->errors;
-        return out;
+        return std::nullopt;
     }
+    std::vector<std::string> out;
     for (std::size_t i = 0; i < r->elements; ++i)
         out.emplace_back(r->element[i]->str, r->element[i]->len);
     return out;

@@ -46,7 +46,7 @@ class RedisFanout final : public Fanout {
     void toProcess(const std::string& process, const std::string& message) override;
     void toOthers(const std::string& message) override;
     void setProcessHandler(ProcessHandler handler) override { handler_ = std::move(handler); }
-    std::vector<std::string> enqueue(int players, const std::string& entry) override;
+    std::optional<std::vector<std::string>> enqueue(int players, const std::string& entry) override;
     bool dequeue(int players, const std::string& entry) override;
 
     Health health() const override;
