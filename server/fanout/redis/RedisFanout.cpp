@@ -203,15 +203,17 @@ struct RedisFanout::Impl {
             ++lost;
             return;
         }
+        bool first = false;  // the publisher takes all at once: the first one wakes it
         {
             std::lock_guard<std::mutex> hold(outLock);
             if (out.size() >= kMaxWaiting) {
                 ++lost;
                 return;
             }
+            first = out.empty();
             out.emplace_back(std::move(channel), std::move(payload));
         }
-        notify(outFd);
+        if (first) notify(outFd);
     }
     void send(const std::vector<std::pair<std::string, std::string>>& now) {
         if (!pub.c) {
