@@ -115,13 +115,6 @@ bool pin(pid_t pid, int cores) {
     return all && !ec;
 }
 
-// A number from the server's /metrics text.
-double metric(unsigned short port, const std::string& name) {
-    const std::string text = request(port, http::verb::get, "/metrics", "").body();
-    const auto at = text.find("\n" + name + " ");
-    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + name.size() + 2);
-}
-
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());

@@ -61,7 +61,11 @@ Outcome<Done> Matchmaking::join(const PlayerRow& me, int players) {
         .end();
     waiting_[me.id] = {players, entry.text(), now};
     auto full = ctx_.fanout.enqueue(players, entry.text());
-    if (!full.empty()) form(full);
+    if (!full) {
+        waiting_.erase(me.id);
+        return refuse(Refusal::Storage, "Matchmaking cannot be reached right now; try again.");
+    }
+    if (!full->empty()) form(*full);
     return Done{};
 }
 

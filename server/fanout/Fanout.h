@@ -6,9 +6,11 @@
 // publish/subscribe and lists.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,10 +43,21 @@ class Fanout {
 
     // The queue of `players`-player matches: appends `entry` and, when the queue then holds
     // `players` entries, takes them out (oldest first) and answers them; else nothing.
-    // Atomic across processes.
-    virtual std::vector<std::string> enqueue(int players, const std::string& entry) = 0;
+    // Atomic across processes. No answer when the queue cannot be reached.
+    virtual std::optional<std::vector<std::string>> enqueue(int players,
+                                                            const std::string& entry) = 0;
     // Takes `entry` out of the queue; false when it was no longer there (already matched).
     virtual bool dequeue(int players, const std::string& entry) = 0;
+
+    // What /metrics tells of the link between the processes (nothing for one process).
+    struct Health {
+        bool shared = false;  // several processes share through it
+        bool connected = true;
+        std::int64_t reconnects = 0;  // connections made again after a loss
+        std::int64_t lost = 0;        // publishes given up while the link was away
+        std::int64_t errors = 0;      // queue operations that failed
+    };
+    virtual Health health() const { return {}; }
 };
 
 // One process: deliveries at once, in the calling thread; queues in memory.
@@ -60,10 +73,11 @@ class LocalFanout final : public Fanout {
     }
     void toOthers(const std::string&) override {}
     void setProcessHandler(ProcessHandler handler) override { handler_ = std::move(handler); }
-    std::vector<std::string> enqueue(int players, const std::string& entry) override {
+    std::optional<std::vector<std::string>> enqueue(int players,
+                                                    const std::string& entry) override {
         auto& queue = queues_[players];
         queue.push_back(entry);
-        if (queue.size() < static_cast<std::size_t>(players)) return {};
+        if (queue.size() < static_cast<std::size_t>(players)) return std::vector<std::string>{};
         std::vector<std::string> out(queue.begin(), queue.begin() + players);
         queue.erase(queue.begin(), queue.begin() + players);
         return out;

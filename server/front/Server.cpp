@@ -89,6 +89,19 @@ Text shared(std::string text) {
     return std::make_shared<const std::string>(std::move(text));
 }
 
+std::shared_ptr<http::response<http::string_body>> response(int status, std::string body,
+                                                            bool keepAlive,
+                                                            const std::string& type) {
+    auto res =
+        std::make_shared<http::response<http::string_body>>(static_cast<http::status>(status), 11);
+    res->set(http::field::content_type, type);
+    res->set(http::field::server, "quintara-server");
+    res->keep_alive(keepAlive);
+    res->body() = std::move(body);
+    res->prepare_payload();
+    return res;
+}
+
 }  // namespace
 
 struct Server::Impl {
@@ -201,6 +214,17 @@ struct Server::Impl {
         line("quintara_storage_errors_total", "Failed storage operations.", "counter",
              static_cast<double>(d.ctx.storage.errorCount() +
                                  (d.ctx.background ? d.ctx.background->errorCount() : 0)));
+        if (const Fanout::Health link = d.ctx.fanout.health(); link.shared) {
+            line("quintara_redis_connected", "1 while every Redis connection is up, else 0.",
+                 "gauge", link.connected ? 1 : 0);
+            line("quintara_redis_reconnects_total", "Redis connections made again after a loss.",
+                 "counter", static_cast<double>(link.reconnects));
+            line("quintara_fanout_lost_total",
+                 "Publishes (pushes, messages between processes) dropped while Redis was away.",
+                 "counter", static_cast<double>(link.lost));
+            line("quintara_redis_errors_total", "Failed Redis queue operations and publishes.",
+                 "counter", static_cast<double>(link.errors));
+        }
         out +=
             "# HELP quintara_request_seconds HTTP request latency.\n"
             "# TYPE quintara_request_seconds histogram\n";
@@ -234,6 +258,9 @@ struct Server::Impl {
     // The socket takes the player's pushes from now on (its handshake is answered next).
     void opened(const std::shared_ptr<class WsSession>& socket, Id player);
     void closed(class WsSession* socket, Id player);
+    // A socket being opened was refused before it opened.
+    void unreserve(Id player);
+    void forgetIfGone(std::unordered_map<Id, PlayerSockets>::iterator it);
     void away(Id player);
 };
 
@@ -260,12 +287,22 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
         ws_.read_message_max(static_cast<std::size_t>(s_.settings().maxMessageBytes));
         ws_.text(true);
         ws_.control_callback([this](websocket::frame_type, beast::string_view) { heard(); });
+        // Held by the wait below until the socket is opened or refused.
+        bool waiting = false;
         s_.inDomain([&] {
-            s_.listen(player_, [self = shared_from_this(), req] {
-                self->registered_ = true;
+            s_.listen(player_, [weak = weak_from_this(), req] {
+                auto self = weak.lock();
+                if (!self || self->decided_) return;
+                self->decided_ = self->registered_ = true;
                 self->s_.opened(self, self->player_);
                 net::post(self->ws_.get_executor(), [self, req] { self->accept(*req); });
             });
+            waiting = !decided_;
+        });
+        if (!waiting) return;
+        idle_.expires_after(std::chrono::milliseconds(s_.settings().subscriptionWaitMs));
+        idle_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec) self->waitedTooLong();
         });
     }
 
@@ -281,9 +318,39 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
     }
 
   private:
+    // The player's pushes did not reach this process in time (Redis is away or slow): the
+    // upgrade is refused with 503 rather than opening a socket that could miss pushes; the
+    // device connects again after its back-off.
+    void waitedTooLong() {
+        bool refused = false;
+        s_.inDomain([&] {
+            if (decided_) return;
+            decided_ = refused = true;
+            s_.unreserve(player_);
+        });
+        if (!refused) return;
+        std::fprintf(stderr,
+                     "GET /v1/socket 503 player %lld: its pushes did not reach this process "
+                     "within %lld ms\n",
+                     static_cast<long long>(player_),
+                     static_cast<long long>(s_.settings().subscriptionWaitMs));
+        auto res = response(
+            503, R"({"error":"The server cannot deliver pushes right now; try again shortly."})",
+            false, "application/json");
+        auto& stream = ws_.next_layer();
+        stream.expires_after(std::chrono::seconds(10));
+        http::async_write(
+            stream, *res, [self = shared_from_this(), res](beast::error_code, std::size_t) {
+                beast::error_code ignored;
+                self->ws_.next_layer().socket().shutdown(tcp::socket::shutdown_both, ignored);
+                self->ws_.next_layer().close();
+            });
+    }
+
     // Pushes that arrive meanwhile wait in the outbox and go out right after the answer.
     void accept(const http::request<http::string_body>& req) {
         if (closing_) return gone();
+        std::fprintf(stderr, "GET /v1/socket 101 player %lld\n", static_cast<long long>(player_));
         ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
             if (ec) return self->gone();
             self->accepted_ = true;
@@ -441,6 +508,7 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
     std::vector<Text> outbox_;  // mostly one at a time; a deque costs 600 bytes empty
     Id player_;
     bool registered_ = false, accepted_ = false, closing_ = false;
+    bool decided_ = false;  // opened or refused; in the domain
 };
 
 bool Server::Impl::reserve(Id player) {
@@ -485,8 +553,20 @@ void Server::Impl::closed(WsSession* socket, Id player) {
         auto p = w.lock();
         return !p || p.get() == socket;
     });
+    forgetIfGone(it);
+}
+
+void Server::Impl::unreserve(Id player) {
+    auto it = sockets.find(player);
+    if (it == sockets.end()) return;
+    --it->second.opening;
+    forgetIfGone(it);
+}
+
+void Server::Impl::forgetIfGone(std::unordered_map<Id, PlayerSockets>::iterator it) {
     // Gone when the last one closes, unless another is being opened.
     if (!it->second.open.empty() || it->second.opening > 0) return;
+    const Id player = it->first;
     sockets.erase(it);
     if (!stopping) away(player);
 }
@@ -691,7 +771,6 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     }
 
     void becomeSocket(std::shared_ptr<http::request<http::string_body>> req, Id player) {
-        std::fprintf(stderr, "GET /v1/socket 101 player %lld\n", static_cast<long long>(player));
         stream_.expires_never();
         std::make_shared<WsSession>(s_, stream_.release_socket(), player)->start(std::move(req));
     }
@@ -699,13 +778,7 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     void reply(int status, std::string body, bool keepAlive, const std::string& method,
                const std::string& path, Clock::time_point started,
                const std::string& type = "application/json") {
-        auto res = std::make_shared<http::response<http::string_body>>(
-            static_cast<http::status>(status), 11);
-        res->set(http::field::content_type, type);
-        res->set(http::field::server, "quintara-server");
-        res->keep_alive(keepAlive && !s_.stopping);
-        res->body() = std::move(body);
-        res->prepare_payload();
+        auto res = response(status, std::move(body), keepAlive && !s_.stopping, type);
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
         s_.metrics.observe(seconds);
         std::fprintf(stderr, "%s %s %d %.2fms\n", method.c_str(), path.c_str(), status,

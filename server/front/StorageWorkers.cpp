@@ -33,7 +33,9 @@ class HeldFanout final : public Fanout {
         hold([message](Fanout& f) { f.toOthers(message); });
     }
     void setProcessHandler(ProcessHandler) override {}
-    std::vector<std::string> enqueue(int, const std::string&) override { return {}; }
+    std::optional<std::vector<std::string>> enqueue(int, const std::string&) override {
+        return std::vector<std::string>{};
+    }
     bool dequeue(int, const std::string&) override { return false; }
 
   private:

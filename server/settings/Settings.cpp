@@ -12,7 +12,7 @@ namespace quintara::server {
 
 namespace {
 
-constexpr std::array<SettingKey, 32> kKeys{{
+constexpr std::array<SettingKey, 33> kKeys{{
     {"startingCoins", &Settings::startingCoins, "coins of a new player"},
     {"hintPrice", &Settings::hintPrice, "coins a hint costs"},
     {"powerUpPrice", &Settings::powerUpPrice, "coins the one-eyed-jack power-up costs"},
@@ -53,6 +53,9 @@ constexpr std::array<SettingKey, 32> kKeys{{
     {"ioThreads", &Settings::ioThreads, "threads serving the connections (at least 1)"},
     {"storageConnections", &Settings::storageConnections,
      "PostgreSQL connections of the storage workers (SQLite has one writer)"},
+    {"subscriptionWaitMs", &Settings::subscriptionWaitMs,
+     "milliseconds a socket's upgrade waits for its player's pushes to reach this process "
+     "(the Redis subscription) before it answers 503"},
 }};
 
 }  // namespace

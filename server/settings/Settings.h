@@ -45,6 +45,7 @@ struct Settings {
     std::int64_t awaySeconds = 20;
     std::int64_t ioThreads = 2;
     std::int64_t storageConnections = 4;
+    std::int64_t subscriptionWaitMs = 2000;
 };
 
 struct SettingKey {

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,29 +69,38 @@ class Child {
 };
 
 // redis-server on a free loopback port, without persistence; `url` is empty when it did not
-// start.
+// start. kill() ends it (SIGKILL) and start() starts it again on the same port.
 class RedisServer {
   public:
     static bool installed() { return std::system("command -v redis-server >/dev/null") == 0; }
-    explicit RedisServer(const std::filesystem::path& dir)
-        : port_(freePort()),
-          child_({"redis-server", "--port", std::to_string(port_), "--bind", "127.0.0.1", "--save",
-                  "", "--appendonly", "no", "--dir", dir.string()}) {
-        for (int i = 0; i < 100 && url_.empty(); ++i) {
+    explicit RedisServer(const std::filesystem::path& dir) : port_(freePort()), dir_(dir) {
+        start();
+    }
+    unsigned short port() const { return port_; }
+    const std::string& url() const { return url_; }
+    void kill() { child_.reset(); }
+    // False when it did not answer within 5 s.
+    bool start() {
+        child_ = std::make_unique<Child>(std::vector<std::string>{
+            "redis-server", "--port", std::to_string(port_), "--bind", "127.0.0.1", "--save", "",
+            "--appendonly", "no", "--dir", dir_.string()});
+        for (int i = 0; i < 100; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             net::io_context ioc;
             tcp::socket s(ioc);
             beast::error_code ec;
             s.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port_), ec);
-            if (!ec) url_ = "redis://127.0.0.1:" + std::to_string(port_);
+            if (ec) continue;
+            url_ = "redis://127.0.0.1:" + std::to_string(port_);
+            return true;
         }
+        return false;
     }
-    unsigned short port() const { return port_; }
-    const std::string& url() const { return url_; }
 
   private:
     unsigned short port_;
-    Child child_;
+    std::filesystem::path dir_;
+    std::unique_ptr<Child> child_;
     std::string url_;
 };
 
@@ -177,12 +188,52 @@ inline http::response<http::string_body> request(unsigned short port, http::verb
     return res;
 }
 
+// The value of the metric `name` in the process's /metrics; -1 when it is not there.
+inline double metric(unsigned short port, const std::string& name) {
+    const std::string text = request(port, http::verb::get, "/metrics", "").body();
+    const auto at = text.find("\n" + name + " ");
+    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + name.size() + 2);
+}
+
+// Asks `ws` (connected to a server) for the socket of `token`: the status of the answer (101
+// when it opened), 0 when none came within 10 s.
+inline int upgrade(net::io_context& ioc, websocket::stream<tcp::socket>& ws,
+                   const std::string& token) {
+    ws.next_layer().set_option(tcp::no_delay(true));
+    ws.set_option(websocket::stream_base::decorator([token](websocket::request_type& req) {
+        req.set(http::field::authorization, "Bearer " + token);
+    }));
+    websocket::response_type answer;
+    bool answered = false;
+    ws.async_handshake(answer, "127.0.0.1", "/v1/socket", [&](beast::error_code ec) {
+        answered = !ec || ec == websocket::error::upgrade_declined;
+    });
+    ioc.restart();
+    ioc.run_for(std::chrono::seconds(10));
+    if (!ioc.stopped()) {
+        ws.next_layer().cancel();
+        ioc.restart();
+        ioc.run();
+    }
+    return answered ? answer.result_int() : 0;
+}
+
+// The status an upgrade to the socket of `token` on `port` is answered with (see upgrade).
+inline int upgradeStatus(unsigned short port, const std::string& token) {
+    net::io_context ioc;
+    websocket::stream<tcp::socket> ws(ioc);
+    beast::error_code ec;
+    ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
+    return ec ? 0 : upgrade(ioc, ws, token);
+}
+
 struct Device {
     std::string token;
     net::io_context ioc;
     websocket::stream<tcp::socket> ws{ioc};
 
-    // Signs in on `port` and opens the socket there, or on `socketPort` when given.
+    // Signs in on `port` and opens the socket there, or on `socketPort` when given; throws
+    // when the socket does not open within 10 s.
     Device(unsigned short port, const std::string& id, unsigned short socketPort = 0) {
         auto res = request(port, http::verb::post, "/v1/sign-in",
                            R"({"deviceId":")" + id + R"(","name":")" + id + R"("})");
@@ -191,11 +242,9 @@ struct Device {
         token = doc["token"].GetString();
         ws.next_layer().connect(
             tcp::endpoint(net::ip::make_address("127.0.0.1"), socketPort ? socketPort : port));
-        ws.next_layer().set_option(tcp::no_delay(true));
-        ws.set_option(websocket::stream_base::decorator([this](websocket::request_type& req) {
-            req.set(http::field::authorization, "Bearer " + token);
-        }));
-        ws.handshake("127.0.0.1", "/v1/socket");
+        const int status = upgrade(ioc, ws, token);
+        if (status != 101)
+            throw std::runtime_error("the socket was answered " + std::to_string(status));
     }
     void send(const std::string& text) { ws.write(net::buffer(text)); }
     // The next message of `type`, skipping others (profile pushes).

@@ -7,18 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "ClusterFixture.h"
-#include "ServerTestSupport.h"
 
 using namespace quintara::server;
 using namespace quintara::server::test_support;
 
 namespace {
-// The pushes the fan-out has handed to the process so far (its /metrics).
+// The pushes the fan-out has handed to the process so far.
 double pushesHandedTo(unsigned short port) {
-    const std::string text = request(port, http::verb::get, "/metrics", "").body();
-    const std::string name = "\nquintara_pushes_total ";
-    const auto at = text.find(name);
-    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + name.size());
+    return metric(port, "quintara_pushes_total");
 }
 }  // namespace
 
@@ -30,23 +26,11 @@ TEST_F(Cluster, TwoProcessesServeOneMatchThroughRedis) {
         ASSERT_NE(two.port(), 0);
 
         Device master(one.port(), "device-one"), other(two.port(), "device-two");
-        master.send(R"({"type":"join","players":2})");
-        other.send(R"({"type":"join","players":2})");
-        auto found = master.next("matchFound");
-        auto foundOther = other.next("matchFound");
-        ASSERT_TRUE(found.IsObject() && foundOther.IsObject());
-        EXPECT_EQ(found["myTurn"].GetInt() + foundOther["myTurn"].GetInt(), 1);
-        const std::string match = found["matchId"].GetString();
-        EXPECT_EQ(foundOther["matchId"].GetString(), match);
-        Device& first = found["myTurn"].GetInt() == 0 ? master : other;
-        Device& second = found["myTurn"].GetInt() == 0 ? other : master;
-        ASSERT_TRUE(first.next("distributeCards").IsObject());
-
-        first.send(R"({"type":"deal","matchId":")" + match + R"(","list":")" + firstCardsDeal(15) +
-                   "\"}");
-        auto deal = second.next("deal");
-        ASSERT_TRUE(deal.IsObject());
-        EXPECT_EQ(deal["positions"].Size(), 15u);
+        const DealtMatch dealt = joinAndDeal(master, other);
+        ASSERT_EQ(dealt.failed, "");
+        const std::string match = dealt.id;
+        Device& first = *dealt.seat[0];
+        Device& second = *dealt.seat[1];
 
         auto state = MatchState::fromDealList(CardLayout::classic(), 2, std::vector<int>(15, 0));
         // Out of turn: refused by the owner, wherever the sender is connected.

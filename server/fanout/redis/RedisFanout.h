@@ -9,7 +9,12 @@
 // tells the loop, in order with the messages, when Redis confirms a player's subscription
 // (attach's `ready`: from then on every push to the player reaches this process, so the
 // front opens the player's socket only then); the loop itself uses the third for the
-// queues, whose answers it needs at once.
+// queues, whose answers it needs at once (bounded by a time-out).
+// Every connection that is lost (Redis restarted, the connection killed or silent) is made
+// again on its own thread with a back-off of 50 ms doubling up to 2 s; the reader then
+// subscribes again to every channel this process holds. What is published while the
+// publisher's connection is away is dropped and counted (never sent twice, never queued to
+// arrive late): the subscriptions of the other processes are gone meanwhile too.
 #pragma once
 
 #include <functional>
@@ -41,16 +46,16 @@ class RedisFanout final : public Fanout {
     void toProcess(const std::string& process, const std::string& message) override;
     void toOthers(const std::string& message) override;
     void setProcessHandler(ProcessHandler handler) override { handler_ = std::move(handler); }
-    std::vector<std::string> enqueue(int players, const std::string& entry) override;
+    std::optional<std::vector<std::string>> enqueue(int players, const std::string& entry) override;
     bool dequeue(int players, const std::string& entry) override;
 
-    std::int64_t errors() const;
+    Health health() const override;
 
     struct Impl;
 
   private:
     explicit RedisFanout(std::unique_ptr<Impl> impl);
-    void read(const Post& post);  // the reader's loop, until the connection ends
+    void read();  // the reader's loop, until stop()
     void onMessage(const std::string& channel, const std::string& payload);
     static std::string channelOf(Id player);
 
