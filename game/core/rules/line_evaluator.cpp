@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <utility>
 
 #include "core/rules/line_walk.h"
 #include "core/rules/play_rules.h"
@@ -59,7 +60,7 @@ LineBoard::LineBoard(const BoardState& board) : board_(board) {
         Window& window = windows_[static_cast<std::size_t>(w)];
         for (std::uint8_t index : kWindows.cells[static_cast<std::size_t>(w)]) {
             const Coord c = coordOfIndex(index);
-            const Cell& cell = board_.atIndex(index);
+            const Cell& cell = std::as_const(board_).atIndex(index);
             if (cell.inSequence) ++window.inSequence;
             if (isCornerPosition(c.x, c.y)) {
                 window.corner = 1;
@@ -75,7 +76,8 @@ bool LineBoard::apply(PlayAction action, Coord cell, int chip, SequenceCounts& c
                       int* winner) {
     const int index = cellIndex(cell.x, cell.y);
     if (action == PlayAction::RemoveChip) {
-        const int owner = onBoard(cell.x, cell.y) ? board_.at(cell.x, cell.y).chipOwner : 0;
+        const int owner =
+            onBoard(cell.x, cell.y) ? std::as_const(board_).at(cell.x, cell.y).chipOwner : 0;
         if (!isChipNumber(owner) || !board_.removeChip(cell.x, cell.y)) return false;
         for (std::uint8_t w : windowsOf(index)) {
             --windows_[w].chips[owner];
@@ -90,7 +92,7 @@ bool LineBoard::apply(PlayAction action, Coord cell, int chip, SequenceCounts& c
     }
     std::bitset<kCellCount> before;
     for (int i = 0; i < kCellCount; ++i)
-        before[static_cast<std::size_t>(i)] = board_.atIndex(i).inSequence;
+        before[static_cast<std::size_t>(i)] = std::as_const(board_).atIndex(i).inSequence;
     const SequenceCheck check = checkSequencesAt(board_, cell.x, cell.y, chip, counts);
     for (const FoundSequence& found : check.sequences()) {
         for (std::uint8_t id : found.cells.view()) {
