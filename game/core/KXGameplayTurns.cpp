@@ -212,7 +212,9 @@ void KXGameplay::compTurn(std::vector<Card*> hand) {
                                 played,
                                 knownOfPlayer,
                                 static_cast<int>(playerHand.size()),
-                                static_cast<int>(fullCardDeck.size())};
+                                static_cast<int>(fullCardDeck.size()),
+                                playHistory_,
+                                true};
     const std::optional<rules::ComputerMove> move =
         rules::chooseLevelMove(KXSharedData::getSharedInstance()->computerLevel, view, random());
     if (!move) {
@@ -232,6 +234,7 @@ void KXGameplay::compTurn(std::vector<Card*> hand) {
     playSound("sounds/chip1.mp3");
     qe::log("cars selected by computer is %s %d", card->suit.c_str(), card->number);
     qe::log("cars selected by computer on table is %s %d", cell->suit.c_str(), cell->number);
+    recordPlay(card, move->cell, move->action, rules::kComputerChip);
     if (move->action == rules::PlayAction::RemoveChip) {
         takeChip(move->cell.x, move->cell.y);
         removeMatchedCard(computerHand, card);

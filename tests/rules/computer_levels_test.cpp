@@ -2,6 +2,7 @@
 // matches between the levels, and the plays that matter (a winning sequence, a block).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "core/rules/rules.h"
@@ -98,6 +99,19 @@ constexpr testing::Rows kWinOrBlock{
     "..........",
     "*........*",
 };
+// Green's open four in row 7, (2, 7) to (5, 7): (1, 7) and (6, 7) each complete it.
+constexpr testing::Rows kGreenOpenFour{
+    "*........*",
+    "..........",
+    "..........",
+    "..........",
+    "..........",
+    "..........",
+    "..........",
+    "..1111....",
+    "..........",
+    "*........*",
+};
 // Green's four in the bottom row with the corner: (6, 9) to (8, 9) and (9, 9); the only cell
 // that completes it is (5, 9). Blue has three in column 2, (2, 2) to (2, 4).
 constexpr testing::Rows kGreenFourAtTheCorner{
@@ -117,6 +131,7 @@ constexpr testing::Rows kGreenFourAtTheCorner{
 struct PlayCase {
     ComputerLevel level;
     std::uint32_t seed;
+    bool drawsSeen = false;  // Hard then searches the opponent's answers
 };
 
 class KeyPlays : public ::testing::TestWithParam<PlayCase> {
@@ -125,7 +140,8 @@ class KeyPlays : public ::testing::TestWithParam<PlayCase> {
                                        SequenceCounts counts) {
         const Deck deck = Deck::fromNames(classicDrawPile());
         const TableView view{
-            board, hand, kComputerChip, kLocalChipOffline, counts, deck.cards(), {}, {}, 7, 60};
+            board, hand, kComputerChip,       kLocalChipOffline, counts, deck.cards(), {}, {}, 7,
+            60,    {},   GetParam().drawsSeen};
         std::mt19937 generator(GetParam().seed);
         return chooseLevelMove(GetParam().level, view, generatorSource(generator));
     }
@@ -160,15 +176,34 @@ TEST_P(KeyPlays, GreensFourIsBlockedRatherThanBlueBuildingItsOwn) {
     EXPECT_EQ(move->handIndex, 1u);
 }
 
+// Medium takes the chip whatever the counts. Hard weighs the jack against Blue's own four (in
+// playouts from this board with no sequence yet, Blue's four wins a little more often than
+// the removal), so it is asked when Green's four would win the match.
 TEST_P(KeyPlays, AOneEyedJackTakesAChipOfGreensFourWhenNothingElseBlocksIt) {
     const BoardState board = boardFromRows(kGreenFourAtTheCorner);
     const std::vector<HandCard> hand{card(nameAt(board, 2, 5), 201), card("s 11", 202),
                                      card(nameAt(board, 6, 1), 203)};
-    const auto move = choose(board, hand, SequenceCounts{});
+    SequenceCounts counts;
+    if (GetParam().level == ComputerLevel::Hard) counts.byChip[kLocalChipOffline] = 2;
+    const auto move = choose(board, hand, counts);
     ASSERT_TRUE(move.has_value());
     EXPECT_EQ(move->action, PlayAction::RemoveChip);
     EXPECT_EQ(move->cell.y, 9);
     EXPECT_GE(move->cell.x, 6);
+}
+
+TEST_P(KeyPlays, AnOpenFourIsBlockedAtTheEndItsCardFits) {
+    const BoardState board = boardFromRows(kGreenOpenFour);
+    const std::vector<HandCard> hand{card(nameAt(board, 6, 7), 201), card(nameAt(board, 8, 1), 202),
+                                     card(nameAt(board, 1, 2), 203)};
+    const auto move = choose(board, hand, SequenceCounts{});
+    ASSERT_TRUE(move.has_value());
+    EXPECT_EQ(move->cell, (Coord{6, 7}));
+}
+
+std::string playCaseName(const ::testing::TestParamInfo<PlayCase>& info) {
+    return std::string(computerLevelName(info.param.level)) + std::to_string(info.param.seed) +
+           (info.param.drawsSeen ? "Searching" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(MediumAndHard, KeyPlays,
@@ -176,7 +211,89 @@ INSTANTIATE_TEST_SUITE_P(MediumAndHard, KeyPlays,
                                            PlayCase{ComputerLevel::Medium, 2},
                                            PlayCase{ComputerLevel::Hard, 1},
                                            PlayCase{ComputerLevel::Hard, 2},
-                                           PlayCase{ComputerLevel::Hard, 3}));
+                                           PlayCase{ComputerLevel::Hard, 1, true},
+                                           PlayCase{ComputerLevel::Hard, 2, true},
+                                           PlayCase{ComputerLevel::Hard, 3, true}),
+                         playCaseName);
+
+// Random positions: chips of both colours (some in sequences), a hand with jacks and cheated
+// cards, cards played, known opponent cards, any pile. Medium and Hard (judging one ply, and
+// searching with a small budget) name a play the rules accept with the action they name, and
+// play whenever a card of the hand can be played.
+TEST(LevelPlays, AreLegalOnRandomPositions) {
+    std::mt19937 generator(20261224);
+    auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(generator() % n); };
+    const Deck deck = Deck::fromNames(classicDrawPile());
+    const auto pile = deck.cards();
+    SearchBudget small;
+    small.deals = 2;
+    small.candidates = 3;
+    int moves = 0, searched = 0;
+    for (int position = 0; position < 60; ++position) {
+        BoardState board = *BoardState::fromNames(classicBoardCards());
+        const std::uint32_t density = 2 + below(6);
+        for (int i = 0; i < kCellCount; ++i) {
+            const Coord c = coordOfIndex(i);
+            if (isCornerPosition(c.x, c.y) || below(10) >= density) continue;
+            board.atIndex(i).chipOwner = static_cast<std::uint8_t>(1 + below(2));
+            board.atIndex(i).inSequence = below(8) == 0;
+        }
+        board.refreshMasks();
+        std::vector<std::size_t> order(pile.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::shuffle(order.begin(), order.end(), generator);
+        std::size_t next = 0;
+        auto take = [&](std::size_t n) {
+            std::vector<HandCard> cards;
+            for (std::size_t k = 0; k < n && next < order.size(); ++k)
+                cards.push_back(pile[order[next++]]);
+            return cards;
+        };
+        std::vector<HandCard> hand = take(1 + below(8));
+        for (HandCard& c : hand)
+            if (below(12) == 0) convertToOneEyedJack(c.flags);
+        const std::vector<HandCard> played = take(below(40));
+        const std::vector<HandCard> known = take(below(4));
+        SequenceCounts counts;
+        counts.byChip[kComputerChip] = static_cast<int>(below(3));
+        counts.byChip[kLocalChipOffline] = static_cast<int>(below(3));
+        const bool drawsSeen = below(2) == 0;
+        const TableView view{board,
+                             hand,
+                             kComputerChip,
+                             kLocalChipOffline,
+                             counts,
+                             pile,
+                             played,
+                             known,
+                             static_cast<int>(known.size() + below(5)),
+                             static_cast<int>(below(60)),
+                             {},
+                             drawsSeen};
+        bool playable = false;
+        for (const HandCard& c : hand) playable = playable || isPlayable(board, c, kComputerChip);
+        std::mt19937 a(position), b(position);
+        const std::optional<ComputerMove> medium =
+            chooseLevelMove(ComputerLevel::Medium, view, generatorSource(a));
+        SearchStats stats;
+        const std::optional<ComputerMove> hard =
+            chooseHardMove(view, generatorSource(b), small, {}, &stats);
+        searched += stats.simulatedPlies > 0;
+        for (const auto& move : {medium, hard}) {
+            ASSERT_EQ(move.has_value(), playable) << "position " << position;
+            if (!move) continue;
+            ASSERT_LT(move->handIndex, hand.size());
+            EXPECT_NE(move->action, PlayAction::None);
+            EXPECT_EQ(playActionFor(board, hand[move->handIndex], move->cell.x, move->cell.y,
+                                    kComputerChip),
+                      move->action)
+                << "position " << position;
+            ++moves;
+        }
+    }
+    EXPECT_GT(moves, 80);
+    EXPECT_GT(searched, 10);
+}
 
 // Mid-match positions: Hard's move follows from the view and the random numbers alone.
 TEST(HardLevel, TheSameSeedGivesTheSameMove) {

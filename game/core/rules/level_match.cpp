@@ -27,6 +27,7 @@ LevelMatchResult playLevelMatch(std::uint32_t dealSeed, const SeatChooser& choos
     LevelMatchResult result;
     int winnerChip = 0;
     int passes = 0;
+    std::vector<BoardPlay> history;
 
     for (int seat = 0; winnerChip == 0 && !deck.empty(); seat = 1 - seat) {
         const int other = 1 - seat;
@@ -40,7 +41,9 @@ LevelMatchResult playLevelMatch(std::uint32_t dealSeed, const SeatChooser& choos
             played,
             seat == 1 ? std::span<const HandCard>(seenDrawsOfSeat0) : std::span<const HandCard>(),
             static_cast<int>(hands[static_cast<std::size_t>(other)].size()),
-            static_cast<int>(deck.size())};
+            static_cast<int>(deck.size()),
+            history,
+            seat == 1};
         const std::optional<ComputerMove> move = choose(seat, view);
         if (!move) {
             if (++passes == 2) break;
@@ -56,6 +59,7 @@ LevelMatchResult playLevelMatch(std::uint32_t dealSeed, const SeatChooser& choos
             return result;
         }
         const HandCard card = hand[move->handIndex];
+        history.push_back({card, move->cell, move->action, chip});
         applyPlay(board, move->action, move->cell.x, move->cell.y, chip);
         if (move->action == PlayAction::PlaceChip)
             winnerChip = checkSequencesAt(board, move->cell.x, move->cell.y, chip, counts).winner;
@@ -77,16 +81,16 @@ LevelMatchResult playLevelMatch(std::uint32_t dealSeed, const SeatChooser& choos
 }
 
 SeatChooser levelChooser(std::array<ComputerLevel, 2> levels, std::uint32_t seed,
-                         const SearchBudget& budget, const HardJudgement& leaf) {
+                         const SearchBudget& budget, const HardJudgement& judgement) {
     auto generators = std::make_shared<std::array<std::mt19937, 2>>(
         std::array<std::mt19937, 2>{std::mt19937(seed * 2 + 1), std::mt19937(seed * 2 + 2)});
-    return [levels, generators, budget, leaf](int seat, const TableView& view) {
+    return [levels, generators, budget, judgement](int seat, const TableView& view) {
         std::mt19937& generator = (*generators)[static_cast<std::size_t>(seat)];
         const RandomSource random = [&generator] {
             return static_cast<std::uint32_t>(generator());
         };
         const ComputerLevel level = levels[static_cast<std::size_t>(seat)];
-        if (level == ComputerLevel::Hard) return chooseHardMove(view, random, budget, leaf);
+        if (level == ComputerLevel::Hard) return chooseHardMove(view, random, budget, judgement);
         return chooseLevelMove(level, view, random);
     };
 }

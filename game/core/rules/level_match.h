@@ -32,8 +32,8 @@ struct LevelMatchResult {
 LevelMatchResult playLevelMatch(std::uint32_t dealSeed, const SeatChooser& choose);
 
 // Each seat plays `levels[seat]` with its own generator seeded from `seed` and the seat;
-// Hard searches with `budget` and `leaf`.
+// Hard searches with `budget` and `judgement`.
 SeatChooser levelChooser(std::array<ComputerLevel, 2> levels, std::uint32_t seed,
-                         const SearchBudget& budget = {}, const HardJudgement& leaf = {});
+                         const SearchBudget& budget = {}, const HardJudgement& judgement = {});
 
 }  // namespace quintara::rules
