@@ -64,7 +64,6 @@ int main(int argc, char** argv) {
     app.add_option("--plies", budget.plies, "Hard: plays simulated after each")
         ->check(CLI::Range(0, 200));
     app.add_option("--jack-plays", budget.jackPlays, "Hard: jack plays of each kind it simulates");
-    app.add_flag("--blind", budget.blind, "Hard: search also without the opponent's draws seen");
     HardJudgement judge;
     app.add_option("--sequence", judge.sequence, "Hard: worth of a sequence");
     app.add_option("--result", judge.result, "Hard: worth of the match's result");

@@ -238,9 +238,7 @@ std::optional<ComputerMove> chooseHardMove(const TableView& view, const RandomSo
                      [](const Candidate& a, const Candidate& b) { return a.prior > b.prior; });
     const std::size_t searched =
         std::min(candidates.size(), static_cast<std::size_t>(std::max(budget.candidates, 1)));
-    const bool search = view.opponentDrawsSeen || budget.blind;
-    if (!search || searched == 1 || budget.deals <= 0 || budget.plies <= 0)
-        return candidates[0].move;
+    if (searched == 1 || budget.deals <= 0 || budget.plies <= 0) return candidates[0].move;
 
     std::uint64_t seed = random();
     seed = (seed << 32) | random();
