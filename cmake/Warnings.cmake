@@ -23,3 +23,10 @@ if(QUINTARA_SANITIZE)
     -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(quintara_flags INTERFACE -fsanitize=address,undefined)
 endif()
+# The clang build also checks every call through a function pointer against the type of the
+# function it reaches (the native callbacks are found by name and called through pointers).
+if(QUINTARA_FUZZ)
+  target_compile_options(quintara_flags INTERFACE
+    $<$<COMPILE_LANGUAGE:CXX>:-fsanitize=function -fno-sanitize-recover=function>)
+  target_link_options(quintara_flags INTERFACE -fsanitize=function)
+endif()

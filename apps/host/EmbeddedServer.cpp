@@ -7,6 +7,7 @@
 
 #include "engine/base/Log.h"
 #include "front/Server.h"
+#include "front/StorageWorkers.h"
 
 namespace host {
 
@@ -20,6 +21,7 @@ struct EmbeddedServer::Parts {
     std::unique_ptr<Context> ctx;
     std::unique_ptr<Domain> domain;
     std::unique_ptr<Server> server;
+    std::unique_ptr<StorageWorkers> workers;
     std::thread loop;
 };
 
@@ -29,6 +31,8 @@ EmbeddedServer::~EmbeddedServer() {
     if (!parts_) return;
     if (parts_->server) parts_->server->stop();
     if (parts_->loop.joinable()) parts_->loop.join();
+    if (parts_->workers) parts_->workers->finish();
+    if (parts_->ctx) parts_->ctx->background = nullptr;
 }
 
 bool EmbeddedServer::start(const std::string& dataDir, const std::string& cards,
@@ -41,7 +45,8 @@ bool EmbeddedServer::start(const std::string& dataDir, const std::string& cards,
         else
             qe::log("Embedded server: %s; using the classic layout", read.fault().message.c_str());
     }
-    auto storage = openStorage("sqlite:" + dataDir + "/server.db");
+    const std::string db = "sqlite:" + dataDir + "/server.db";
+    auto storage = openStorage(db);  // the domain's own connection
     if (!storage) {
         error = "the embedded server cannot open its database: " + storage.fault().message;
         return false;
@@ -64,6 +69,17 @@ bool EmbeddedServer::start(const std::string& dataDir, const std::string& cards,
         }
     }
     Server* server = p->server.get();
+    // The database is worked on off the event loop, by one writer (SQLite).
+    auto workers = StorageWorkers::start(
+        [db] { return openStorage(db); }, 1, *p->ctx,
+        [server](std::function<void()> work) { server->post(std::move(work)); });
+    if (!workers) {
+        error = "the embedded server cannot open its database: " + workers.fault().message;
+        return false;
+    }
+    p->workers = std::move(workers.value());
+    p->ctx->background = p->workers.get();
+    server->useWorkers(*p->workers);
     p->loop = std::thread([server] { server->run(); });
     parts_ = std::move(p);
     std::ofstream(dataDir + "/server-port") << parts_->server->port() << "\n";

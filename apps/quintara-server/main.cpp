@@ -1,7 +1,10 @@
 // quintara-server: reads the command line and the settings, opens the storage, and serves
 // the HTTP and WebSocket API on one port until SIGTERM or SIGINT. It prints
 // "listening on HOST:PORT" to stderr (the chosen port when --listen asks for port 0).
+#include <sys/resource.h>
+
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +13,9 @@
 #include <fstream>
 #include <thread>
 
-#include "domain/Background.h"
 #include "fanout/redis/RedisFanout.h"
 #include "front/Server.h"
+#include "front/StorageWorkers.h"
 
 namespace {
 
@@ -109,6 +112,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", storage.fault().message.c_str());
         return 2;
     }
+    // A descriptor per connection: the soft limit is raised (within the hard one) to what
+    // maxConnections asks.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        const rlim_t wanted = static_cast<rlim_t>(settings.maxConnections) + 256;
+        const rlim_t most = files.rlim_max == RLIM_INFINITY ? wanted : files.rlim_max;
+        if (files.rlim_cur < std::min(wanted, most)) {
+            files.rlim_cur = std::min(wanted, most);
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
+        if (files.rlim_cur < static_cast<rlim_t>(settings.maxConnections))
+            std::fprintf(stderr, "the file limit %lu holds fewer than maxConnections %lld\n",
+                         static_cast<unsigned long>(files.rlim_cur),
+                         static_cast<long long>(settings.maxConnections));
+    }
     const auto colon = listen.rfind(':');
     if (colon == std::string::npos) {
         std::fprintf(stderr, "--listen takes HOST:PORT\n");
@@ -124,16 +142,20 @@ int main(int argc, char** argv) {
     Domain domain(ctx);
     try {
         Server server(domain, host, static_cast<unsigned short>(port));
-        // Match credits commit on their own connection, off the event loop.
-        auto second = openStorage(db);
-        if (!second) {
-            std::fprintf(stderr, "%s\n", second.fault().message.c_str());
+        // Everything that touches the database runs on the storage workers, each with its
+        // own connection: one for SQLite (one writer), a few for PostgreSQL.
+        const bool sqlite = db.rfind("sqlite:", 0) == 0;
+        auto workers = StorageWorkers::start(
+            [&db] { return openStorage(db); },
+            sqlite ? 1
+                   : static_cast<int>(std::clamp<std::int64_t>(settings.storageConnections, 1, 64)),
+            ctx, [&server](std::function<void()> work) { server.post(std::move(work)); });
+        if (!workers) {
+            std::fprintf(stderr, "%s\n", workers.fault().message.c_str());
             return 2;
         }
-        Background background(std::move(second.value()), [&server](std::function<void()> work) {
-            server.post(std::move(work));
-        });
-        ctx.background = &background;
+        ctx.background = workers.value().get();
+        server.useWorkers(*workers.value());
         if (redisFanout)
             redisFanout->start(
                 [&server](std::function<void()> work) { server.post(std::move(work)); });
@@ -150,7 +172,7 @@ int main(int argc, char** argv) {
             server.stop();
         });
         server.run();
-        background.finish();
+        workers.value()->finish();
         ctx.background = nullptr;
         if (redisFanout) redisFanout->stop();
         pthread_kill(waiter.native_handle(), SIGTERM);

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+
+#include <cstdlib>
 // Plain declarations: the functions are called through pointers (opened on first use).
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
@@ -94,11 +96,17 @@ namespace {
 
 // Hands a finished job to the main thread, where its response is made and its callback runs.
 void deliver(std::weak_ptr<HttpClient*> alive, std::shared_ptr<HttpClient::Job> job);
+// Opens libcurl once; false when it cannot be loaded.
+bool openCurl();
 
 }  // namespace
 
+namespace {
+HttpClient* gProcessClient = nullptr;
+}
+
 HttpClient* HttpClient::getInstance() {
-    static HttpClient* client = new HttpClient();  // lives until the process ends
+    static HttpClient* client = gProcessClient = new HttpClient();  // lives until the process ends
     return client;
 }
 
@@ -123,14 +131,22 @@ HttpClient::~HttpClient() {
     std::deque<std::unique_ptr<Job>> dropped;
     {
         std::lock_guard lock(mutex_);
-        stop_ = true;
-        stopFlag_.store(true);
         dropped.swap(queue_);
     }
     alive_.reset();  // answers still on their way are dropped (their requests released)
-    cv_.notify_all();
-    for (auto& t : threads_) t.join();
+    stopWorkers();
     for (auto& job : dropped) deliver({}, std::shared_ptr<Job>(std::move(job)));
+}
+
+void HttpClient::stopWorkers() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        stopFlag_.store(true);
+    }
+    cv_.notify_all();
+    for (auto& t : threads_)
+        if (t.joinable()) t.join();
 }
 
 size_t HttpClient::pendingCount() const {
@@ -140,6 +156,18 @@ size_t HttpClient::pendingCount() const {
 
 void HttpClient::send(HttpRequest* request) {
     if (!request) return;
+    // libcurl is opened and initialised here, on the caller's thread, before any worker uses
+    // it (its global initialisation is not thread-safe). The exit handler registered after it
+    // runs before the libraries it pulled in clean up, and stops the process-wide client's
+    // workers so that none is inside them then.
+    static const bool ready = [] {
+        openCurl();
+        std::atexit([] {
+            if (gProcessClient) gProcessClient->stopWorkers();
+        });
+        return true;
+    }();
+    (void)ready;
     request->retain();
     auto job = std::make_unique<Job>();
     job->request = request;
@@ -237,6 +265,10 @@ bool loadCurl(void* handle, Curl& c) {
 
 const Curl* curl() {
     return openLibrary<Curl>("libcurl.so.4", loadCurl);
+}
+
+bool openCurl() {
+    return curl() != nullptr;
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ class HttpClient {
     static constexpr std::chrono::milliseconds kDefaultTimeout{10000};
     static constexpr size_t kDefaultMaxBody = 5 * 1024 * 1024;
 
-    // The process-wide client.
+    // The process-wide client. Its workers stop when the process exits, so that no transfer
+    // runs library code while the process tears its globals down.
     static HttpClient* getInstance();
 
     explicit HttpClient(unsigned workers = 2);
@@ -48,6 +49,10 @@ class HttpClient {
     static bool isFetchable(const std::string& url);
 
     struct Job;
+
+    // Ends the transfers in progress and joins the workers; answers not yet delivered stay
+    // queued (or on the director's queue).
+    void stopWorkers();
 
   private:
     void work();

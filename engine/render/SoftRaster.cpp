@@ -1,7 +1,9 @@
 #include "engine/render/SoftRaster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace qe::soft {
 namespace {
@@ -90,7 +92,9 @@ inline void store(uint32_t& dst, float r, float g, float b, float a) {
     dst = (q(a) << 24) | (q(r) << 16) | (q(g) << 8) | q(b);
 }
 
-void drawTriangle(Target& t, const Image* img, Vertex v0, Vertex v1, Vertex v2, Op op) {
+// `exact` set: every pixel takes the floating-point path (the reference the fast paths are
+// compared with).
+void drawTriangle(Target& t, const Image* img, Vertex v0, Vertex v1, Vertex v2, Op op, bool exact) {
     Vec2 p0 = v0.position, p1 = v1.position, p2 = v2.position;
     float area = (p1 - p0).cross(p2 - p0);
     if (std::fabs(area) < 1e-6f) return;
@@ -110,6 +114,12 @@ void drawTriangle(Target& t, const Image* img, Vertex v0, Vertex v1, Vertex v2, 
     const bool uniform = v0.color == v1.color && v1.color == v2.color;
     const Color4B c0 = v0.color, c1 = v1.color, c2 = v2.color;
     const bool white = uniform && c0 == Color4B{255, 255, 255, 255};
+    // Added tinted texels: level = tint * tint alpha * sum(texel * texel alpha * weight), the
+    // weights in 1/65536 and each product of levels in 1/255.
+    const float addAlphaScale = c0.a / (65536.f * 255.f);
+    const float addScale[3] = {c0.r * c0.a / (65536.f * 255.f * 255.f * 255.f),
+                               c0.g * c0.a / (65536.f * 255.f * 255.f * 255.f),
+                               c0.b * c0.a / (65536.f * 255.f * 255.f * 255.f)};
     const float du = (e0.a * v0.uv.x + e1.a * v1.uv.x + e2.a * v2.uv.x) * inv;
     const float dv = (e0.a * v0.uv.y + e1.a * v1.uv.y + e2.a * v2.uv.y) * inv;
     for (int y = ya; y < yb; ++y) {
@@ -133,9 +143,87 @@ void drawTriangle(Target& t, const Image* img, Vertex v0, Vertex v1, Vertex v2, 
         float u = (w0 * v0.uv.x + w1 * v1.uv.x + w2 * v2.uv.x) * inv;
         float v = (w0 * v0.uv.y + w1 * v1.uv.y + w2 * v2.uv.y) * inv;
         uint32_t* row = t.pixels + size_t(y) * size_t(t.pitch);
-        for (int x = from; x < to; ++x, w0 += e0.a, w1 += e1.a, w2 += e2.a, u += du, v += dv) {
+        // Two common cases filter in integers, with texel positions in 16.16 fixed point, away
+        // from the picture's border: a white picture blended normally (turned sprites), whose
+        // four opaque texels are stored as they are, and a tinted picture added (particles),
+        // whose premultiplied texels are summed; everything else takes the exact path below.
+        const float uEnd = u + du * float(to - from), vEnd = v + dv * float(to - from);
+        const bool inRange = std::fabs(u) < 2 && std::fabs(uEnd) < 2 && std::fabs(v) < 2 &&
+                             std::fabs(vEnd) < 2 && !exact && img;
+        const bool fixedTexels = inRange && white && op == Op::ALPHA;
+        const bool fixedAdd = inRange && uniform && op == Op::ADD;
+        int32_t fu = 0, fv = 0, dfu = 0, dfv = 0;
+        if (fixedTexels || fixedAdd) {
+            auto fixed = [](float f) {
+                return static_cast<int32_t>(f * 65536.f + (f >= 0 ? 0.5f : -0.5f));
+            };
+            fu = fixed(u * img->width - 0.5f);
+            fv = fixed(v * img->height - 0.5f);
+            dfu = fixed(du * img->width);
+            dfv = fixed(dv * img->height);
+        }
+        for (int x = from; x < to;
+             ++x, w0 += e0.a, w1 += e1.a, w2 += e2.a, u += du, v += dv, fu += dfu, fv += dfv) {
             if (!inside(w0, e0.topLeft) || !inside(w1, e1.topLeft) || !inside(w2, e2.topLeft))
                 continue;
+            if (fixedAdd) {
+                const int32_t tx0 = fu >> 16, ty0 = fv >> 16;
+                if (static_cast<uint32_t>(tx0) < static_cast<uint32_t>(img->width - 1) &&
+                    static_cast<uint32_t>(ty0) < static_cast<uint32_t>(img->height - 1)) {
+                    const uint8_t* p00 = img->rgba + (size_t(ty0) * size_t(img->width) + tx0) * 4;
+                    const uint8_t* p01 = p00 + size_t(img->width) * 4;
+                    const uint32_t fx = (fu >> 8) & 0xff, fy = (fv >> 8) & 0xff;
+                    const uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy),
+                                   w01 = (256 - fx) * fy, w11 = fx * fy;
+                    const uint32_t cover =
+                        p00[3] * w00 + p00[7] * w10 + p01[3] * w01 + p01[7] * w11;
+                    // The exact path drops what would add less than half a level of alpha.
+                    if (float(cover) * addAlphaScale <= 0.5f) continue;
+                    auto premultiplied = [&](int c) {
+                        return float(
+                            uint32_t(p00[c] * p00[3]) * w00 + uint32_t(p00[4 + c] * p00[7]) * w10 +
+                            uint32_t(p01[c] * p01[3]) * w01 + uint32_t(p01[4 + c] * p01[7]) * w11);
+                    };
+                    uint32_t& d = row[x];
+                    const float dr =
+                        std::min(255.f, float((d >> 16) & 0xff) + premultiplied(0) * addScale[0]);
+                    const float dg =
+                        std::min(255.f, float((d >> 8) & 0xff) + premultiplied(1) * addScale[1]);
+                    const float db =
+                        std::min(255.f, float(d & 0xff) + premultiplied(2) * addScale[2]);
+                    d = (d & 0xff000000u) | (static_cast<uint32_t>(dr + 0.5f) << 16) |
+                        (static_cast<uint32_t>(dg + 0.5f) << 8) | static_cast<uint32_t>(db + 0.5f);
+                    continue;
+                }
+            }
+            if (fixedTexels) {
+                const int32_t tx0 = fu >> 16, ty0 = fv >> 16;
+                if (static_cast<uint32_t>(tx0) < static_cast<uint32_t>(img->width - 1) &&
+                    static_cast<uint32_t>(ty0) < static_cast<uint32_t>(img->height - 1)) {
+                    const uint8_t* p00 = img->rgba + (size_t(ty0) * size_t(img->width) + tx0) * 4;
+                    // Two texels of each of the two rows in one load each: R, G, B, A bytes.
+                    uint64_t top, bottom;
+                    std::memcpy(&top, p00, 8);
+                    std::memcpy(&bottom, p00 + size_t(img->width) * 4, 8);
+                    static_assert(std::endian::native == std::endian::little);
+                    constexpr uint64_t kAlphas = 0xff000000ff000000ull;
+                    if ((top & bottom & kAlphas) == kAlphas) {
+                        const uint32_t fx = (fu >> 8) & 0xff, fy = (fv >> 8) & 0xff;
+                        const uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy),
+                                       w01 = (256 - fx) * fy, w11 = fx * fy;
+                        auto mix = [&](int shift) {
+                            return (uint32_t(top >> shift & 0xff) * w00 +
+                                    uint32_t(top >> (32 + shift) & 0xff) * w10 +
+                                    uint32_t(bottom >> shift & 0xff) * w01 +
+                                    uint32_t(bottom >> (32 + shift) & 0xff) * w11 + 32768) >>
+                                   16;
+                        };
+                        row[x] = 0xff000000u | (mix(0) << 16) | (mix(8) << 8) | mix(16);
+                        continue;
+                    }
+                    if (((top | bottom) & kAlphas) == 0) continue;
+                }
+            }
             float r, g, b, a;
             if (uniform) {
                 r = c0.r;
@@ -175,17 +263,17 @@ void drawTriangle(Target& t, const Image* img, Vertex v0, Vertex v1, Vertex v2, 
 }  // namespace
 
 void drawTriangles(Target& target, const Image* image, const Vertex* v, size_t count,
-                   BlendMode mode) {
+                   BlendMode mode, bool exact) {
     if (image && (!image->rgba || image->width <= 0 || image->height <= 0)) return;
     Op op = mode == BlendMode::ADDITIVE ? Op::ADD : Op::ALPHA;
     for (size_t i = 0; i + 2 < count; i += 3)
-        drawTriangle(target, image, v[i], v[i + 1], v[i + 2], op);
+        drawTriangle(target, image, v[i], v[i + 1], v[i + 2], op, exact);
 }
 
 void copyTriangles(Target& target, const Image& image, const Vertex* v, size_t count) {
     if (!image.rgba || image.width <= 0 || image.height <= 0) return;
     for (size_t i = 0; i + 2 < count; i += 3)
-        drawTriangle(target, &image, v[i], v[i + 1], v[i + 2], Op::COPY);
+        drawTriangle(target, &image, v[i], v[i + 1], v[i + 2], Op::COPY, false);
 }
 
 }  // namespace qe::soft

@@ -24,8 +24,10 @@ struct Image {
 };
 
 // `vertices` in target pixels (y down), three per triangle; `image` null for solid colour.
+// `exact`: every pixel through the floating-point filter and blend, without the integer fast
+// path for opaque texels (what that path is measured against).
 void drawTriangles(Target& target, const Image* image, const Vertex* vertices, size_t count,
-                   BlendMode mode);
+                   BlendMode mode, bool exact = false);
 
 // Writes the image's texels onto transparent pixels (no blending): resampling a picture.
 void copyTriangles(Target& target, const Image& image, const Vertex* vertices, size_t count);

@@ -110,7 +110,7 @@ void KeyValueStore::open(const std::string& dir) {
     saved_.clear();
     savedText_.clear();
     asidePath_.clear();
-    notice_.clear();
+    notice_ = {};
     blockedReason_.clear();
     blockedLogged_ = false;
     state_ = OpenState::Missing;
@@ -154,9 +154,7 @@ void KeyValueStore::load() {
         log("Key-value file %s cannot be read (%s); starting with defaults and leaving the file "
             "untouched",
             target_.c_str(), why.c_str());
-        notice_ = "Your saved settings and coins could not be read (" + why +
-                  "). They were left as they are; this session starts from the defaults and is not "
-                  "saved.";
+        notice_ = {OpenState::Unreadable, why, 0, 0, {}};
     };
     struct stat st {};
     if (::stat(target_.c_str(), &st) != 0) {
@@ -212,13 +210,11 @@ void KeyValueStore::load() {
         "kept as %s",
         target_.c_str(), parsed.reason.c_str(), values_.size(), parsed.droppedEntries,
         asidePath_.c_str());
-    notice_ = "Your saved data was damaged. " + std::to_string(values_.size()) +
-              " entries were recovered and " + std::to_string(parsed.droppedEntries) +
-              " were lost; the damaged file was kept as " +
-              fs::path(asidePath_).filename().string() + ".";
+    notice_ = {OpenState::Salvaged, parsed.reason, values_.size(), parsed.droppedEntries,
+               fs::path(asidePath_).filename().string()};
 }
 
-std::string KeyValueStore::takeNotice() {
+KeyValueStore::Notice KeyValueStore::takeNotice() {
     return std::exchange(notice_, {});
 }
 

@@ -55,8 +55,18 @@ class KeyValueStore {
     // The file lives in `dir`; reloads from it (tests and the host set this at start).
     void open(const std::string& dir);
     OpenState openState() const { return state_; }
-    // The sentence for the player about an unreadable or damaged store, once; then empty.
-    std::string takeNotice();
+    // What the player is told about an unreadable or damaged store, once; then empty. The
+    // screens word it in the player's language.
+    struct Notice {
+        OpenState state = OpenState::Loaded;  // Unreadable or Salvaged when there is one
+        std::string reason;                   // why an unreadable file was left alone
+        size_t kept = 0, dropped = 0;         // entries of a damaged file
+        std::string keptAs;                   // file name its bytes were kept under
+        bool empty() const {
+            return state != OpenState::Unreadable && state != OpenState::Salvaged;
+        }
+    };
+    Notice takeNotice();
     const std::string& filePath() const { return path_; }
     // The file actually written: the symlink's target when the store is a link.
     const std::string& targetPath() const { return target_; }
@@ -75,7 +85,8 @@ class KeyValueStore {
     bool put(const std::string& key, Value v);
     bool writeNow();
     void removeStaleTemporaries() const;
-    std::string path_, target_, asidePath_, notice_, blockedReason_;
+    std::string path_, target_, asidePath_, blockedReason_;
+    Notice notice_;
     OpenState state_ = OpenState::Missing;
     bool loaded_ = false;
     bool blockedLogged_ = false;

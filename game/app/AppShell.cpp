@@ -12,9 +12,30 @@
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/KXWrapper.h"
 #include "game/online/ParseX_Android.h"
+#include "game/progress/SoundShop.h"
 #include "game/screens/KXMainMenu.h"
 #include "game/screens/KXResouceHelper.h"
 #include "game/screens/LanguageManager.h"
+#include "game/screens/ScreenKit.h"
+
+namespace {
+
+// The store's notice in the player's language; the reason and the file name stay as the
+// system gave them.
+std::string storeNoticeText(const qe::KeyValueStore::Notice& n) {
+    if (n.state == qe::KeyValueStore::OpenState::Unreadable)
+        return screenkit::fillIn(
+            screenkit::localized("Your saved settings and coins could not be read (%s). They were "
+                                 "left as they are; this session starts from the defaults and is "
+                                 "not saved."),
+            {n.reason});
+    return screenkit::fillIn(
+        screenkit::localized("Your saved data was damaged. %s entries were recovered and %s were "
+                             "lost; the damaged file was kept as %s."),
+        {std::to_string(n.kept), std::to_string(n.dropped), n.keptAs});
+}
+
+}  // namespace
 
 void AppShell::initGLContextAttrs() {
     attrs_ = qe::GLContextAttrs{8, 8, 8, 8, 24, 8};
@@ -60,12 +81,18 @@ bool AppShell::applicationDidFinishLaunching() {
         qe::AudioEngine::getInstance().setBackgroundMusicVolume(shared->volume);
 
     LanguageManager::getInstance();
+    for (const std::string& problem : voicemessages::catalogueProblems(shared->soundsDictionary))
+        qe::log("sounds.plist cannot be used whole: %s", problem.c_str());
+    std::string namesProblem;
+    shared->dummyPlayerNames(&namesProblem);
+    if (!namesProblem.empty())
+        qe::log("%s; the auto-pilot's opponent may be called \"Computer\"", namesProblem.c_str());
     director.runWithScene(KXMainMenu::scene());
     KXWrapper::shared()->trackEvent("APP_LAUNCH", "android", "Launch", "App Started");
     store.endBatch();
     // An unreadable or damaged store is told once, over the first screen.
-    if (std::string notice = store.takeNotice(); !notice.empty())
-        qe::messageBox(notice, "Saved data");
+    if (const qe::KeyValueStore::Notice notice = store.takeNotice(); !notice.empty())
+        qe::messageBox(storeNoticeText(notice), screenkit::localized("Saved data"));
     return true;
 }
 

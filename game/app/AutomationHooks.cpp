@@ -3,6 +3,7 @@
 #include "game/core/KXSharedData.h"
 #include "game/core/MatchReport.h"
 #include "game/online/KXMultiplayerBridge.h"
+#include "game/online/RoomMatch.h"
 #include "game/screens/ScreenOpener.h"
 
 namespace {
@@ -124,6 +125,7 @@ void setMatchReporter(MatchReporter reporter) {
 void registerGameAutomation(qe::AutomationDriver& driver) {
     driver.registerCommand("shared", writeShared);
     registerMatchAutomation(driver);
+    online::registerRoomMatchAutomation(driver);
     registerScreenAutomation(driver);
     driver.registerCommand("match",
                            [](const rapidjson::Value&, qe::JsonWriter& w, std::string& err) {

@@ -17,6 +17,7 @@
 #include "game/core/MatchReport.h"
 #include "game/online/KXWrapper.h"
 #include "game/online/OnlineMatch.h"
+#include "game/online/RoomMatch.h"
 #include "game/progress/Notification.h"
 #include "game/screens/CustomPopUP.h"
 
@@ -117,7 +118,8 @@ bool KXGameplay::init() {
         {"PASS_TURN", &OnlineHandlers::updateTableWhenLastOnePassTurn},
         {"PLAYER_LEFT", &OnlineHandlers::userLeft},
         {"NOTIF_MATCH_CREATED", &OnlineHandlers::startRoomMatch},
-        {"NOTIF_MATCH_NOT_CREATED", &OnlineHandlers::roomNotReady}};
+        {"NOTIF_MATCH_NOT_CREATED", &OnlineHandlers::roomNotReady},
+        {"NOTIF_MATCH_READY", &OnlineHandlers::matchReady}};
     for (const auto& entry : observed) {
         auto handler = entry.second;
         centre.addObserver(
@@ -146,7 +148,10 @@ bool KXGameplay::init() {
         KXWrapper::shared()->trackEvent("GAME_PLAY_SCREEN", "iOS", "Game", "Offline game started");
     } else {
         KXWrapper::shared()->trackEvent("GAME_PLAY_SCREEN", "iOS", "Game", "Online game started");
-        if (!shared->isRoomMatch) online::beginRealTimeMatch(this);
+        if (shared->isRoomMatch)
+            online::beginRoomMatch(this);
+        else
+            online::beginRealTimeMatch(this);
     }
     schedule([this](float dt) { tick(dt); }, "tick");
     initGestureRecognizer();
@@ -234,6 +239,7 @@ void KXGameplay::buildSeats() {
         if (place.top) seat->setPositionY(boardHeight - seat->getBoundingBox().size.height / 2);
         seat->showCounter(place.tag == kLocalSeatTag);
         boardLayer->addChild(seat, 5);
+        if (place.tag == 993) seat->labelsBeforePhoto();  // its right side lies over the board
         if (place.tag == kLocalSeatTag) {
             localSeat = seat;
             seat->tallyBeforePhoto = true;  // its hand lies after its name

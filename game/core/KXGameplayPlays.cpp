@@ -20,6 +20,7 @@
 #include "game/progress/StatusBar.h"
 #include "game/screens/KXMainMenu.h"
 #include "game/screens/LanguageManager.h"
+#include "game/screens/ScreenKit.h"
 
 namespace rules = quintara::rules;
 
@@ -31,14 +32,6 @@ constexpr int kOfflineWinMode = 9;
 
 std::string localised(const std::string& key) {
     return LanguageManager::getInstance()->getStringForKey(key);
-}
-
-// The first "%s" of a localised pattern filled with `text` (the pattern is data, so it is never
-// handed to printf).
-std::string fillIn(std::string pattern, const std::string& text) {
-    const size_t at = pattern.find("%s");
-    if (at == std::string::npos) return pattern;
-    return pattern.replace(at, 2, text);
 }
 
 }  // namespace
@@ -291,8 +284,9 @@ void KXGameplay::annouceWinner(int chip) {
         rewriteCoinLabel();
     } else {
         backend->updateWinLose(false);
-        dropDownNotification(fillIn(localised("%s Win"), Player::shownName(shared->opponentName)),
-                             true);
+        dropDownNotification(
+            screenkit::fillIn(localised("%s Win"), {Player::shownName(shared->opponentName)}),
+            true);
         popUpForGameover1();
     }
     gameOver = true;

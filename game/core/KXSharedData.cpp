@@ -142,3 +142,22 @@ bool KXSharedData::imgAlreadyexist(const std::string& key) const {
     }
     return false;
 }
+
+std::vector<std::string> KXSharedData::dummyPlayerNames(std::string* problem) const {
+    std::vector<std::string> names;
+    std::string why;
+    auto it = cardDictionary.find("DummyPalyers");
+    if (it == cardDictionary.end()) {
+        why = "card.plist has no \"DummyPalyers\" list";
+    } else if (it->second.getType() != qe::Value::Type::VECTOR) {
+        why = "\"DummyPalyers\" in card.plist is not a list";
+    } else {
+        for (const qe::Value& v : it->second.asValueVector())
+            if (v.getType() == qe::Value::Type::STRING && !v.asString().empty())
+                names.push_back(v.asString());
+            else
+                why = "\"DummyPalyers\" in card.plist holds an entry that is not a name";
+    }
+    if (problem) *problem = why;
+    return names;
+}

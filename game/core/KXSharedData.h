@@ -11,6 +11,10 @@
 #include "engine/scene/Sprite.h"
 #include "engine/storage/Value.h"
 
+// Where the lists of a room match (`roomBoardData`, `roomPlayerCards`, `removedFullHandCards`)
+// stand: asked for with getMatch or createMatch, then complete or not delivered at all.
+enum class RoomMatchLists { Idle, Requested, Ready, Failed };
+
 class KXSharedData : public qe::Node {
   public:
     static KXSharedData* getSharedInstance();
@@ -20,6 +24,9 @@ class KXSharedData : public qe::Node {
     // Pieces of `text` between occurrences of `separator`; no empty last piece.
     static std::vector<std::string> splitBeforSlash(const std::string& text, char separator);
     std::vector<std::string> allKeysofDic(const qe::ValueMap& dictionary);
+    // The names of card.plist's "DummyPalyers" (what the auto-pilot's opponent is called);
+    // `problem`, when given, says why the list or some of it cannot be used ("" when whole).
+    std::vector<std::string> dummyPlayerNames(std::string* problem = nullptr) const;
     bool urlAlreadyexist(const std::string& url) const;
     bool imgAlreadyexist(const std::string& key) const;
 
@@ -77,6 +84,14 @@ class KXSharedData : public qe::Node {
     std::vector<std::string> roomBoardData;
     std::vector<std::string> roomPlayerCards;
     std::vector<int> removedFullHandCards;
+    RoomMatchLists roomMatchLists = RoomMatchLists::Idle;
+    // A room's finished matches, one summary each: "matchId|endedAt|winnerChip|moves|names",
+    // the names each followed by "^".
+    std::vector<std::string> finishedMatches;
+    // One finished match whole: [0] "matchId|endedAt|winnerChip", [1] the seats' names each
+    // followed by "^", [2] the dealt positions each followed by ",", [3] the final hands each
+    // followed by "^", then its move records in order.
+    std::vector<std::string> finishedMatch;
     int totalPlayersInRoom = 0;
     std::vector<std::string> roomNameAndIds;
     std::string selectedRoomId;

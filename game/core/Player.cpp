@@ -1,10 +1,12 @@
 #include "game/core/Player.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
 #include "core/rules/seating.h"
+#include "engine/director/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/storage/KeyValueStore.h"
 #include "engine/widgets/ClippingNode.h"
@@ -63,6 +65,18 @@ bool Player::init(int tag) {
     addChild(sequenceTally, 2);
     setVisible(false);
     return true;
+}
+
+void Player::labelsBeforePhoto() {
+    labelsLeft_ = true;
+    const qe::Size size = getContentSize();
+    nameLabel->setAnchorPoint({1, 0.5f});
+    nameLabel->setPositionX(-0.1f * size.width);
+    if (levelLabel) {
+        levelLabel->setAnchorPoint({1, 0});
+        levelLabel->setPositionX(nameLabel->getPositionX());
+    }
+    showSequences(sequencesShown_);
 }
 
 void Player::playerColor(const std::string& colour) {
@@ -141,6 +155,17 @@ void Player::playerName(const std::string& text) {
     } else {
         nameLabel->setString(shown);
     }
+    if (labelsLeft_) {
+        // Between the screen's left edge and the photo: a long name is drawn smaller.
+        const float end = -0.1f * getContentSize().width;
+        const float perPoint =
+            convertToWorldSpace({end + 1, 0}).x - convertToWorldSpace({end, 0}).x;
+        const float room =
+            (convertToWorldSpace({end, 0}).x - qe::Director::getInstance().getVisibleOrigin().x) /
+            std::max(0.01f, perPoint);
+        const float width = nameLabel->getContentSize().width;
+        nameLabel->setScale(width > room && room > 0 ? room / width : 1.f);
+    }
     showSequences(sequencesShown_);
 }
 
@@ -155,8 +180,14 @@ void Player::showSequences(int count) {
     const float rowWidth = kTallySlots * 1.1f * slotWidth;
     const float afterName =
         nameLabel->getPositionX() + nameLabel->getContentSize().width / 2 + 0.1f * width;
-    sequenceTally->setPosition(tallyBeforePhoto ? -0.05f * width - rowWidth : afterName,
-                               nameLabel->getPositionY());
+    if (labelsLeft_) {
+        // Under the name, ending where it ends.
+        sequenceTally->setPosition(nameLabel->getPositionX() - rowWidth,
+                                   nameLabel->getPositionY() - 0.3f * getContentSize().height);
+    } else {
+        sequenceTally->setPosition(tallyBeforePhoto ? -0.05f * width - rowWidth : afterName,
+                                   nameLabel->getPositionY());
+    }
     for (int i = 0; i < kTallySlots; ++i) {
         const bool earned = i < count && !chipPicture_.empty();
         qe::Sprite* slot = qe::Sprite::create(earned ? chipPicture_ : std::string(kEmptySlot));
@@ -181,7 +212,7 @@ void Player::playerLevel(const std::string& text) {
         levelLabel = KXResouceHelper::getSharedInstance()->nodeLabel(
             "", kSeatTextColour, "fonts/TheSans-Plain.ttf", 8, 0, 0);
         if (!levelLabel) return;
-        levelLabel->setAnchorPoint({0.5f, 0});
+        levelLabel->setAnchorPoint({labelsLeft_ ? 1.f : 0.5f, 0});
         addChild(levelLabel, 2);
     }
     levelLabel->setString(text);

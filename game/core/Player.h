@@ -52,11 +52,15 @@ class Player : public qe::Sprite {
     qe::Node* sequenceTally = nullptr;  // three slots beside the name
     bool tallyBeforePhoto = false;      // the tally left of the seat instead
     std::string name;
+    // Name, level and tally on the photo's left, ending just before it (the seat on the
+    // board's left edge, whose right side lies over the board).
+    void labelsBeforePhoto();
 
   private:
     void showInCircle(qe::Sprite* picture);
     int playerId_ = 0;
     std::string chipPicture_;
     int sequencesShown_ = 0;
+    bool labelsLeft_ = false;
     qe::Node* photo_ = nullptr;  // the clipping node of the current picture
 };

@@ -1,7 +1,8 @@
 #pragma once
 // Calls a static Java method by class, name and signature with native arguments: texts
 // become Java strings (local references deleted after the call). A method that cannot be
-// looked up is skipped; yes/no calls then answer false, text calls an empty text. The Java
+// looked up is skipped; void calls then answer false, yes/no calls false, text calls an empty
+// text. The Java
 // environment is the main thread's: call these there.
 #include <string>
 #include <vector>
@@ -66,15 +67,17 @@ class LocalRefs {
     std::vector<jobject> refs_;
 };
 
+// True when the method was found and called.
 template <class... A>
-void callVoid(const char* cls, const char* method, const char* sig, const A&... args) {
+bool callVoid(const char* cls, const char* method, const char* sig, const A&... args) {
     JniMethodInfo info;
-    if (!JniHelper::getStaticMethodInfo(info, cls, method, sig)) return;
+    if (!JniHelper::getStaticMethodInfo(info, cls, method, sig)) return false;
     LocalRefs refs(info.env);
     refs.own(info.classID);
     jvalue v[sizeof...(A) + 1] = {refs.arg(args)...};
     info.env->CallStaticVoidMethodA(info.classID, info.methodID, v);
     if (info.env->ExceptionCheck()) info.env->ExceptionClear();
+    return true;
 }
 
 template <class... A>

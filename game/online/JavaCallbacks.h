@@ -88,6 +88,13 @@ JNIEXPORT void JNICALL Java_com_vessik_ParseX_setremoverdFullHandCards(JNIEnv* e
 JNIEXPORT void JNICALL Java_com_vessik_ParseX_setPurchasedVoiceMessages(JNIEnv* env, jobject thiz,
                                                                         jobjectArray messages);
 JNIEXPORT void JNICALL Java_com_vessik_ParseX_isMatchExist(JNIEnv* env, jobject thiz);
+// After the lists of getMatch or createMatch: `loaded` false when they could not be read.
+JNIEXPORT void JNICALL Java_com_vessik_ParseX_notifMatchReady(JNIEnv* env, jobject thiz,
+                                                              jboolean loaded);
+JNIEXPORT void JNICALL Java_com_vessik_ParseX_setFinishedMatches(JNIEnv* env, jobject thiz,
+                                                                 jobjectArray matches);
+JNIEXPORT void JNICALL Java_com_vessik_ParseX_setFinishedMatch(JNIEnv* env, jobject thiz,
+                                                               jobjectArray match);
 JNIEXPORT void JNICALL Java_com_vessik_ParseX_settotalPlayersInRoom(JNIEnv* env, jobject thiz);
 JNIEXPORT void JNICALL Java_com_vessik_ParseX_setCurrentTurnInRoom(JNIEnv* env, jobject thiz,
                                                                    jint turn);

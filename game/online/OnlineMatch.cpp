@@ -45,71 +45,11 @@ int players() {
     return KXSharedData::getSharedInstance()->numberOfPlayers;
 }
 
-void startLocalTimer(KXGameplay* scene) {
-    scene->moveSeconds = KXGameplay::kMoveSeconds;
-    scene->localSeat->setCounter(scene->moveSeconds);
-    scene->schedule([scene](float dt) { scene->countDown(dt); }, 1.0f, "countDown");
-}
-
-bool localMoves(const KXGameplay* scene) {
-    return !scene->turnFlags.empty() && scene->turnFlags[0];
-}
-
-// The end-of-deck rule after every move made or applied.
-void checkEmptyDeck(KXGameplay* scene) {
-    if (!scene->fullCardDeck.empty() || scene->gameOver) return;
-    for (int chip = 1; chip <= 3; ++chip)
-        if (scene->sequenceCount[static_cast<size_t>(chip)] > 2) return;
-    scene->endWithEmptyPile();
-}
-
-void takeNextCard(KXGameplay* scene, int position, bool visible) {
-    if (position < 0 || static_cast<size_t>(position) >= scene->fullCardDeck.size()) {
-        qe::log("Deck position %d is beyond the deck of %zu cards; nothing drawn", position,
-                scene->fullCardDeck.size());
-        return;
-    }
-    std::optional<rules::HandCard> drawn =
-        scene->fullCardDeck.takeAt(static_cast<size_t>(position));
-    if (!drawn) return;
-    scene->nextCard = scene->pileCard(drawn->cardId);
-    scene->showNextCard(visible);
-}
-
 std::vector<Card*> cardsOf(KXGameplay* scene, const rules::Hand& hand) {
     std::vector<Card*> cards;
     for (const rules::HandCard& c : hand)
         if (Card* card = scene->pileCard(c.cardId)) cards.push_back(card);
     return cards;
-}
-
-// `settingAccordingToNumberOfPlayer`: seat i stands for turn index (myTurn + i) % players.
-void seatPlayers(KXGameplay* scene, int count) {
-    KXMultiplayerBridge* bridge = KXMultiplayerBridge::shared();
-    const std::string folder = qe::FileUtils::getInstance().getWritablePath();
-    scene->playerDetails.clear();
-    for (int i = 0; i < count && static_cast<size_t>(i) < scene->seatPool.size(); ++i) {
-        const auto seat = rules::seatAssignment(count, bridge->myTurn, i);
-        if (!seat) continue;
-        Player* p = scene->seatPool[static_cast<size_t>(i)];
-        p->playerColor(std::string(seat->colour));
-        p->chipNum(seat->chip);
-        p->playerId(seat->playerId);
-        const size_t index = static_cast<size_t>(seat->playerId - 1);
-        p->playerName(index < bridge->playerNames.size() ? bridge->playerNames[index] : "");
-        const std::string picture = folder + "p" + std::to_string(seat->playerId - 1) + ".png";
-        qe::log("Slave Image Path %s", picture.c_str());
-        p->playerImage(picture);
-        p->setVisible(true);
-        p->active(false);
-        p->showCounter(i == 0);
-        if (i > 0 && static_cast<size_t>(i - 1) < scene->seatPiles.size())
-            scene->seatPiles[static_cast<size_t>(i - 1)]->setVisible(true);
-        qe::log("\n\n\nsettingAccordingToNumberOfPlayer\nplayerDetails.at(%d)->playerId = %d", i,
-                seat->playerId);
-        scene->playerDetails.push_back(p);
-    }
-    scene->turnFlags.assign(scene->playerDetails.size(), false);
 }
 
 void deal(KXGameplay* scene, int count) {
@@ -139,8 +79,71 @@ void deal(KXGameplay* scene, int count) {
     scene->arrangePlayerCards(scene->playerHand);
 }
 
-// `onlineChipPlacemet`: the local move, its record, and the turn handed on.
-void makeMove(KXGameplay* scene, Card* cell, rules::PlayAction action) {
+}  // namespace
+
+// ---- steps shared with the room match ---------------------------------------------------
+
+bool localMoves(const KXGameplay* scene) {
+    return !scene->turnFlags.empty() && scene->turnFlags[0];
+}
+
+void startLocalTimer(KXGameplay* scene) {
+    scene->moveSeconds = KXGameplay::kMoveSeconds;
+    scene->localSeat->setCounter(scene->moveSeconds);
+    scene->schedule([scene](float dt) { scene->countDown(dt); }, 1.0f, "countDown");
+}
+
+void checkEmptyDeck(KXGameplay* scene) {
+    if (!scene->fullCardDeck.empty() || scene->gameOver) return;
+    for (int chip = 1; chip <= 3; ++chip)
+        if (scene->sequenceCount[static_cast<size_t>(chip)] > 2) return;
+    scene->endWithEmptyPile();
+}
+
+void takeNextCard(KXGameplay* scene, int position, bool visible) {
+    if (position < 0 || static_cast<size_t>(position) >= scene->fullCardDeck.size()) {
+        qe::log("Deck position %d is beyond the deck of %zu cards; nothing drawn", position,
+                scene->fullCardDeck.size());
+        return;
+    }
+    std::optional<rules::HandCard> drawn =
+        scene->fullCardDeck.takeAt(static_cast<size_t>(position));
+    if (!drawn) return;
+    scene->nextCard = scene->pileCard(drawn->cardId);
+    scene->showNextCard(visible);
+}
+
+void seatPlayers(KXGameplay* scene, int count, bool filePictures) {
+    KXMultiplayerBridge* bridge = KXMultiplayerBridge::shared();
+    const std::string folder = qe::FileUtils::getInstance().getWritablePath();
+    scene->playerDetails.clear();
+    for (int i = 0; i < count && static_cast<size_t>(i) < scene->seatPool.size(); ++i) {
+        const auto seat = rules::seatAssignment(count, bridge->myTurn, i);
+        if (!seat) continue;
+        Player* p = scene->seatPool[static_cast<size_t>(i)];
+        p->playerColor(std::string(seat->colour));
+        p->chipNum(seat->chip);
+        p->playerId(seat->playerId);
+        const size_t index = static_cast<size_t>(seat->playerId - 1);
+        p->playerName(index < bridge->playerNames.size() ? bridge->playerNames[index] : "");
+        if (filePictures) {
+            const std::string picture = folder + "p" + std::to_string(seat->playerId - 1) + ".png";
+            qe::log("Slave Image Path %s", picture.c_str());
+            p->playerImage(picture);
+        }
+        p->setVisible(true);
+        p->active(false);
+        p->showCounter(i == 0);
+        if (i > 0 && static_cast<size_t>(i - 1) < scene->seatPiles.size())
+            scene->seatPiles[static_cast<size_t>(i - 1)]->setVisible(true);
+        qe::log("\n\n\nsettingAccordingToNumberOfPlayer\nplayerDetails.at(%d)->playerId = %d", i,
+                seat->playerId);
+        scene->playerDetails.push_back(p);
+    }
+    scene->turnFlags.assign(scene->playerDetails.size(), false);
+}
+
+void makeMove(KXGameplay* scene, Card* cell, rules::PlayAction action, const SendMove& send) {
     Card* chosen = scene->selectedCard;
     if (!chosen || !cell) return;
     KXMultiplayerBridge* bridge = KXMultiplayerBridge::shared();
@@ -163,16 +166,7 @@ void makeMove(KXGameplay* scene, Card* cell, rules::PlayAction action) {
     const std::string record = rules::formatMoveRecord(
         rules::moveRecordForPlay(bridge->myTurn, cell->cardId,
                                  rules::recordCardFor(played, action, converted), nextIndex, chip));
-    // `sendata`: the local timer stops and shows 30 again.
-    scene->unschedule("countDown");
-    scene->moveSeconds = KXGameplay::kMoveSeconds;
-    scene->localSeat->setCounter(scene->moveSeconds);
-    // The record names the converted card; the Java side tells the server the real one.
-    if (converted)
-        javacall::callVoid(KXMultiplayerBridge::kClass, "setPlayedCard", "(Ljava/lang/String;)V",
-                           chosen->suit + " " + std::to_string(chosen->number));
-    bridge->sendMessegeToOtherPlayer(record.c_str(), "PLAYER_MOVE");
-    scene->removeMatchedCard(scene->playerHand, chosen);
+    send(record, chosen, converted ? rules::formatCardName(played.name) : std::string());
 
     if (action == rules::PlayAction::PlaceChip) scene->cardplasedOnTableByPlayer(cell->cardId);
     if (nextIndex >= 0) {
@@ -183,6 +177,23 @@ void makeMove(KXGameplay* scene, Card* cell, rules::PlayAction action) {
     scene->decideWhosnextTurn(bridge->myTurn + 1);
     if (scene->nextCardSprite) scene->nextCardSprite->setVisible(false);
     checkEmptyDeck(scene);
+}
+
+namespace {
+
+// `sendata` and the real-time record: the local timer stops and shows 30 again, the record
+// goes to the other devices, the card leaves the hand.
+void sendRealTime(KXGameplay* scene, const std::string& record, Card* played,
+                  const std::string& playedName) {
+    scene->unschedule("countDown");
+    scene->moveSeconds = KXGameplay::kMoveSeconds;
+    scene->localSeat->setCounter(scene->moveSeconds);
+    // The record names the converted card; the Java side tells the server the real one.
+    if (!playedName.empty())
+        javacall::callVoid(KXMultiplayerBridge::kClass, "setPlayedCard", "(Ljava/lang/String;)V",
+                           playedName);
+    KXMultiplayerBridge::shared()->sendMessegeToOtherPlayer(record.c_str(), "PLAYER_MOVE");
+    scene->removeMatchedCard(scene->playerHand, played);
 }
 
 // `updateTableWhenLastOnePassTurn`.
@@ -216,7 +227,7 @@ void playerLeft(KXGameplay* scene, const std::string& name) {
 
 }  // namespace
 
-bool applyMoveRecord(KXGameplay* scene, const std::string& text) {
+bool applyMoveRecord(KXGameplay* scene, const std::string& text, NextCardShown shown) {
     const std::optional<rules::MoveRecord> record = rules::parseMoveRecord(text);
     if (!record) {
         qe::log("A move record needs eight fields: \"%s\" ignored", text.c_str());
@@ -240,9 +251,13 @@ bool applyMoveRecord(KXGameplay* scene, const std::string& text) {
     else if (action == rules::PlayAction::PlaceChip)
         scene->chipPlace(record->row, record->column, record->chip);
     if (rules::recordDrawsNextCard(*record))
-        takeNextCard(scene, record->nextCardIndex, bridge->currentPlayerTurn == bridge->myTurn);
+        takeNextCard(
+            scene, record->nextCardIndex,
+            shown == NextCardShown::ByBridgeTurn && bridge->currentPlayerTurn == bridge->myTurn);
     if (scene->gameOver) return true;
     scene->decideWhosnextTurn(record->nextTurn);
+    if (shown == NextCardShown::WhenLocalMoves && scene->nextCardSprite)
+        scene->nextCardSprite->setVisible(localMoves(scene));
     if (localMoves(scene)) startLocalTimer(scene);
     checkEmptyDeck(scene);
     return true;
@@ -256,7 +271,10 @@ void beginRealTimeMatch(KXGameplay* scene) {
     }
     auto pending = std::make_shared<Pending>();
     scene->onlineChipPlacemet = [scene](Card* cell, rules::PlayAction action) {
-        makeMove(scene, cell, action);
+        makeMove(scene, cell, action,
+                 [scene](const std::string& record, Card* played, const std::string& name) {
+                     sendRealTime(scene, record, played, name);
+                 });
     };
     scene->passTurnWithOutMove = [scene] {
         if (scene->nextCardSprite) scene->nextCardSprite->setVisible(false);
@@ -289,7 +307,7 @@ void beginRealTimeMatch(KXGameplay* scene) {
         },
         "onlineTick");
 
-    seatPlayers(scene, count);
+    seatPlayers(scene, count, true);
     deal(scene, count);
     // The master (turn index 0) moves first on every device.
     scene->decideWhosnextTurn(0);

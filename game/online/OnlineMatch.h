@@ -4,9 +4,14 @@
 // pass notices that arrive, the pass on a time-out, a departure, and the ends by three
 // sequences and by the empty deck. It installs itself on the scene through the scene's
 // online hooks; received moves and departures wait in one-slot buffers that a per-frame
-// callback of the scene applies.
+// callback of the scene applies. The room branch (RoomMatch.cpp) shares its seating, its
+// move and the reading of a record, with the record stored instead of sent.
+#include <functional>
 #include <string>
 
+#include "core/rules/play_rules.h"
+
+class Card;
 class KXGameplay;
 
 namespace online {
@@ -14,8 +19,35 @@ namespace online {
 // Sets the online match up on a freshly built scene (game mode "online", not a room match).
 void beginRealTimeMatch(KXGameplay* scene);
 
+// Who sees the next card a record draws: the device the bridge names as moving (real-time),
+// or the local seat once the record has handed it the turn (room matches).
+enum class NextCardShown { ByBridgeTurn, WhenLocalMoves };
+
 // Applies one move record on the scene; false (and nothing changed) when the record is short,
 // names a cell off the board or a chip that is not a colour of the match.
-bool applyMoveRecord(KXGameplay* scene, const std::string& text);
+bool applyMoveRecord(KXGameplay* scene, const std::string& text,
+                     NextCardShown shown = NextCardShown::ByBridgeTurn);
+
+// ---- steps shared with the room match (RoomMatch.cpp) ----------------------------------
+
+// `settingAccordingToNumberOfPlayer`: seat i stands for turn index (myTurn + i) % players,
+// named from the bridge's roster; `filePictures` puts "p%d.png" of the writable folder in
+// every seat.
+void seatPlayers(KXGameplay* scene, int count, bool filePictures);
+bool localMoves(const KXGameplay* scene);
+// The local move timer from 30, one tick a second.
+void startLocalTimer(KXGameplay* scene);
+// The card at `position` of the deck becomes the next card; nothing outside the deck.
+void takeNextCard(KXGameplay* scene, int position, bool visible);
+// The end-of-deck rule after every move made or applied.
+void checkEmptyDeck(KXGameplay* scene);
+
+// The record of a local move goes out through this: `playedName` is the hand card's own name
+// when the power-up converted it (empty otherwise). It takes the played card out of the hand.
+using SendMove =
+    std::function<void(const std::string& record, Card* played, const std::string& playedName)>;
+// `onlineChipPlacemet`: the chip, the record, the sequence check, the next card and the turn.
+void makeMove(KXGameplay* scene, Card* cell, quintara::rules::PlayAction action,
+              const SendMove& send);
 
 }  // namespace online

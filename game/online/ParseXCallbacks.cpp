@@ -182,6 +182,27 @@ void Java_com_vessik_ParseX_isMatchExist(JNIEnv*, jobject) {
     callbacks::onMainThread([] { shared()->roomMatchExists = true; });
 }
 
+void Java_com_vessik_ParseX_notifMatchReady(JNIEnv*, jobject, jboolean loaded) {
+    callbacks::onMainThread([complete = loaded != JNI_FALSE] {
+        shared()->roomMatchLists = complete ? RoomMatchLists::Ready : RoomMatchLists::Failed;
+        callbacks::post("NOTIF_MATCH_READY");
+    });
+}
+
+void Java_com_vessik_ParseX_setFinishedMatches(JNIEnv* env, jobject, jobjectArray matches) {
+    callbacks::onMainThread([list = callbacks::readStringArray(env, matches)]() mutable {
+        shared()->finishedMatches = std::move(list);
+        callbacks::post("NOTIF_FINISHED_MATCHES");
+    });
+}
+
+void Java_com_vessik_ParseX_setFinishedMatch(JNIEnv* env, jobject, jobjectArray match) {
+    callbacks::onMainThread([list = callbacks::readStringArray(env, match)]() mutable {
+        shared()->finishedMatch = std::move(list);
+        callbacks::post("NOTIF_FINISHED_MATCH");
+    });
+}
+
 void Java_com_vessik_ParseX_settotalPlayersInRoom(JNIEnv*, jobject) {
     callbacks::onMainThread([] {
         shared()->totalPlayersInRoom =

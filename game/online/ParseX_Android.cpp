@@ -13,6 +13,15 @@ int storedXp() {
     return qe::KeyValueStore::getInstance().getIntegerForKey("xp");
 }
 
+// A request whose answer is the lists of a room match: they are awaited from now on (the
+// callbacks may come before the call returns), or never come when the Java side lacks it.
+template <class Call>
+void awaitMatchLists(Call&& call) {
+    KXSharedData* shared = KXSharedData::getSharedInstance();
+    shared->roomMatchLists = RoomMatchLists::Requested;
+    if (!call()) shared->roomMatchLists = RoomMatchLists::Failed;
+}
+
 }  // namespace
 
 ParseX_Android* ParseX_Android::shared() {
@@ -77,19 +86,36 @@ bool ParseX_Android::checkRoomExpiry(const std::string& roomId, int roomIndex) {
                               roomIndex);
 }
 
+bool ParseX_Android::renewRoom(std::string roomId, int roomIndex) {
+    return javacall::callBool(kClass, "renewRoom", "(Ljava/lang/String;I)Z", roomId, roomIndex);
+}
+
 void ParseX_Android::createMatch(const std::string& roomId, int roomIndex,
                                  const std::vector<std::string>& moveRecords,
                                  const std::vector<std::string>& cardNames,
                                  const std::vector<int>& deckPositions) {
-    javacall::callVoid(
-        kClass, "createMatch",
-        "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V", roomId,
-        javacall::joinFollowedBy(moveRecords, '^'), javacall::joinFollowedBy(cardNames, '^'),
-        javacall::joinFollowedBy(deckPositions, ','), roomIndex);
+    awaitMatchLists([&] {
+        return javacall::callVoid(
+            kClass, "createMatch",
+            "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V", roomId,
+            javacall::joinFollowedBy(moveRecords, '^'), javacall::joinFollowedBy(cardNames, '^'),
+            javacall::joinFollowedBy(deckPositions, ','), roomIndex);
+    });
 }
 
 void ParseX_Android::getMatch(const std::string& roomId, int roomIndex) {
-    javacall::callVoid(kClass, "getMatch", "(Ljava/lang/String;I)V", roomId, roomIndex);
+    awaitMatchLists([&] {
+        return javacall::callVoid(kClass, "getMatch", "(Ljava/lang/String;I)V", roomId, roomIndex);
+    });
+}
+
+void ParseX_Android::getFinishedMatches(const std::string& roomId) {
+    javacall::callVoid(kClass, "getFinishedMatches", "(Ljava/lang/String;)V", roomId);
+}
+
+void ParseX_Android::getFinishedMatch(const std::string& roomId, const std::string& matchId) {
+    javacall::callVoid(kClass, "getFinishedMatch", "(Ljava/lang/String;Ljava/lang/String;)V",
+                       roomId, matchId);
 }
 
 void ParseX_Android::getUpdatedMatch(const std::string& roomId, int roomIndex) {
@@ -119,6 +145,7 @@ void ParseX_Android::deleteMatchDataAfterMatchEnd(const std::string& roomId, int
 }
 
 void ParseX_Android::clearArrays() {
+    KXSharedData::getSharedInstance()->roomMatchLists = RoomMatchLists::Idle;
     javacall::callVoid(kClass, "clearArrays", "()V");
 }
 void ParseX_Android::updateWinLose(bool won) {

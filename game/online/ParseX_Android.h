@@ -1,6 +1,6 @@
 #pragma once
 // Requests to the backend's Java class "com/vessik/ParseX". Most answer later through the
-// callbacks of ParseXCallbacks.cpp; the three yes/no and three text requests wait for the
+// callbacks of ParseXCallbacks.cpp; the yes/no and the three text requests wait for the
 // Java side's answer. A method the Java side lacks is skipped: yes/no requests then answer
 // false, text requests an empty text. Call on the engine's main thread.
 #include <string>
@@ -26,10 +26,14 @@ class ParseX_Android {
                                                   const char* status);
     bool checkIfMatchExist(const std::string& roomId, int roomIndex);
     bool checkRoomExpiry(const std::string& roomId, int roomIndex);
+    // Extends an expired room's life (free); true when the backend renewed it.
+    bool renewRoom(std::string roomId, int roomIndex);
     void createMatch(const std::string& roomId, int roomIndex,
                      const std::vector<std::string>& moveRecords,
                      const std::vector<std::string>& cardNames,
                      const std::vector<int>& deckPositions);
+    // getMatch and createMatch mark the match's lists as awaited (`roomMatchLists`); the Java
+    // side answers with the lists and then `notifMatchReady`.
     void getMatch(const std::string& roomId, int roomIndex);
     void getUpdatedMatch(const std::string& roomId, int roomIndex);
     void updateMatch(const std::string& roomId, int roomIndex, const std::string& moveRecord,
@@ -39,6 +43,11 @@ class ParseX_Android {
     void matchEnded(const std::string& roomId, int roomIndex);
     void deleteMatchDataAfterMatchEnd(const std::string& roomId, int roomIndex);
     void clearArrays();
+    // The finished matches the backend keeps for a room: `setFinishedMatches` with one summary
+    // each, then "NOTIF_FINISHED_MATCHES"; one of them whole: `setFinishedMatch`, then
+    // "NOTIF_FINISHED_MATCH".
+    void getFinishedMatches(const std::string& roomId);
+    void getFinishedMatch(const std::string& roomId, const std::string& matchId);
     void updateWinLose(bool won);
     void updateCoins(int delta);
     void updateXp(int delta);

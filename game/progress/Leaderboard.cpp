@@ -7,13 +7,12 @@
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
-#include "engine/widgets/ClippingNode.h"
-#include "engine/widgets/DrawNode.h"
 #include "game/online/KXWrapper.h"
 #include "game/online/ParseBridge.h"
 #include "game/online/ParseX_Android.h"
 #include "game/screens/KXResouceHelper.h"
 #include "game/screens/LoadingScene.h"
+#include "game/screens/RoundPhoto.h"
 #include "game/screens/ScreenKit.h"
 
 using namespace screenkit;
@@ -25,8 +24,6 @@ LeaderboardSection* gInstance = nullptr;
 constexpr const char* kCategory = "LEADERBOARD_SCREEN";
 constexpr const char* kNotification = "LEADER_BOARD_DATA";
 constexpr const char* kCellPicture = "UI/heros_cell_empty.png";
-constexpr const char* kFramePicture = "UI/player_unavailable.png";
-constexpr const char* kNoPhoto = "sir.png";
 constexpr const char* kLoadRowsKey = "recivedLeaderoardData";
 constexpr const char* kDelayedKey = "delayedLoading";
 
@@ -289,42 +286,11 @@ void LeaderboardSection::delayedLoading(float) {
 // ---- rows -----------------------------------------------------------------------------------
 
 qe::Sprite* LeaderboardSection::playerPhoto(ssize_t index) {
-    const float scale = screenScale();
-    qe::Sprite* frame = KXResouceHelper::getSharedInstance()->nodeSprite(
-        kFramePicture, 0.7f * scale, 0.7f * scale, 0, 0);
-    if (!frame) frame = qe::Sprite::create();
-    frame->setAnchorPoint({0, 0});
-    const qe::Size fs = frame->getContentSize();
-
-    // A round window: 360 points, one per degree, at 0.3 of the frame's size around its centre.
-    auto* stencil = qe::DrawNode::create();
-    std::vector<qe::Vec2> circle;
-    circle.reserve(360);
-    for (int degree = 0; degree < 360; ++degree) {
-        const double a = degree * M_PI / 180;
-        circle.push_back({fs.width / 2 + 0.3f * fs.width * static_cast<float>(std::cos(a)),
-                          fs.height / 2 + 0.3f * fs.height * static_cast<float>(std::sin(a))});
-    }
-    stencil->drawPolygon(circle, qe::Color4F{1, 1, 1, 1}, 0, qe::Color4F{1, 1, 1, 1});
-    qe::ClippingNode* clip = qe::ClippingNode::create(stencil);
-    clip->setAlphaThreshold(1);
-    frame->addChild(clip, 1, kClipTag);
-
     const std::vector<qe::Sprite*>& photos = KXSharedData::getSharedInstance()->leaderboardPhotos;
     qe::Sprite* held = index >= 0 && static_cast<size_t>(index) < photos.size()
                            ? photos[static_cast<size_t>(index)]
                            : nullptr;
-    qe::Sprite* photo = held && held->getTexture()
-                            ? qe::Sprite::createWithTexture(held->getTexture())
-                            : qe::Sprite::create(kNoPhoto);
-    if (photo) {
-        photo->setAnchorPoint({-0.33f, -0.33f});
-        const float own = photo->getContentSize().width;
-        if (own > 0) photo->setScale(0.6f * fs.width / own);
-        clip->removeChildByTag(kPhotoTag);
-        clip->addChild(photo, 0, kPhotoTag);
-    }
-    return frame;
+    return roundphoto::framed(held ? held->getTexture() : nullptr, 0.7f * screenScale());
 }
 
 qe::TableViewCell* LeaderboardSection::tableCellAtIndex(qe::TableView* table, ssize_t idx) {

@@ -53,8 +53,8 @@ class LeaderboardSection : public qe::Layer,
     static constexpr int kNameTag = 242;
     static constexpr int kStarTag = 252;
     static constexpr int kXpTag = 262;
-    static constexpr int kClipTag = 456;
-    static constexpr int kPhotoTag = 888;
+    static constexpr int kClipTag = 456;   // roundphoto::kClipTag
+    static constexpr int kPhotoTag = 888;  // roundphoto::kPhotoTag
 
     std::vector<std::string> rows;
     int rowsHeld = 0;

@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/Platform.h"
+#include "engine/storage/FileUtils.h"
 #include "game/online/JavaCall.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/ParseX_Android.h"
@@ -181,6 +182,59 @@ bool canAfford() {
     qe::messageBox(localized("You do not have enough coins , you need 50 coins"),
                    localized("Ooops!"));
     return false;
+}
+
+std::vector<std::string> catalogueProblems(const qe::ValueMap& catalogue) {
+    constexpr int kMostVariants = 100;
+    std::vector<std::string> out;
+    if (catalogue.empty()) out.push_back("it holds no languages");
+    auto& files = qe::FileUtils::getInstance();
+    for (const auto& [language, accents] : catalogue) {
+        if (accents.getType() != qe::Value::Type::MAP) {
+            out.push_back("the language \"" + language + "\" is not a dictionary of accents");
+            continue;
+        }
+        for (const auto& [accent, entries] : accents.asValueMap()) {
+            const std::string where = language + "/" + accent;
+            if (entries.getType() != qe::Value::Type::VECTOR) {
+                out.push_back("the accent \"" + where + "\" is not a list of messages");
+                continue;
+            }
+            const qe::ValueVector& list = entries.asValueVector();
+            for (size_t i = 0; i < list.size(); ++i) {
+                const std::string at = "message " + where + "/" + std::to_string(i);
+                if (list[i].getType() != qe::Value::Type::MAP) {
+                    out.push_back(at + " is not a dictionary");
+                    continue;
+                }
+                const qe::ValueMap& entry = list[i].asValueMap();
+                auto field = [&](const char* key, qe::Value::Type type) -> const qe::Value* {
+                    auto it = entry.find(key);
+                    if (it != entry.end() && it->second.getType() == type) return &it->second;
+                    out.push_back(at + " has no " +
+                                  (type == qe::Value::Type::STRING ? "text" : "whole number") +
+                                  " \"" + key + "\"");
+                    return nullptr;
+                };
+                const qe::Value* name = field("name", qe::Value::Type::STRING);
+                const qe::Value* count = field("count", qe::Value::Type::INTEGER);
+                field("displayName", qe::Value::Type::STRING);
+                if (!name || !count) continue;
+                const int n = count->asInt();
+                if (n < 1 || n > kMostVariants) {
+                    out.push_back(at + " has a \"count\" of " + std::to_string(n) + " (1 to " +
+                                  std::to_string(kMostVariants) + " clips)");
+                    continue;
+                }
+                for (int v = 1; v <= n; ++v) {
+                    const std::string clip = variantPath(accent, name->asString(), v);
+                    if (!files.isFileExist(clip))
+                        out.push_back(at + " names the clip \"" + clip + "\", which is missing");
+                }
+            }
+        }
+    }
+    return out;
 }
 
 }  // namespace voicemessages

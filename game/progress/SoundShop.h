@@ -28,6 +28,9 @@ const qe::ValueMap* entryForKey(const std::string& purchaseKey, std::string* lan
                                 std::string* accent = nullptr);
 // False (and the "Ooops!" message box) when the store's "coins" is below the price.
 bool canAfford();
+// Every reason a part of the catalogue cannot be used (wrong shapes, missing fields, clips
+// not found), one sentence each.
+std::vector<std::string> catalogueProblems(const qe::ValueMap& catalogue);
 }  // namespace voicemessages
 
 class SoundShopBuy;

@@ -19,6 +19,8 @@
 #include "game/progress/PlayerProfile.h"
 #include "game/progress/StatusBar.h"
 #include "game/progress/Store.h"
+#include "game/rooms/InvitationCenter.h"
+#include "game/rooms/PrivateRooms.h"
 #include "game/screens/KXResouceHelper.h"
 #include "game/screens/LanguageManager.h"
 #include "game/screens/ScreenKit.h"
@@ -418,7 +420,8 @@ bool KXMainMenu::matchCanStart() {
     const std::string problem = KXGameplay::cardContentProblem();
     if (!problem.empty()) {
         qe::log("The match cannot start: %s", problem.c_str());
-        qe::messageBox("The match cannot start: " + problem + ".", localized("Ooops!"));
+        qe::messageBox(screenkit::fillIn(localized("The match cannot start: %s."), {problem}),
+                       localized("Ooops!"));
         return false;
     }
 #endif
@@ -497,7 +500,11 @@ void KXMainMenu::settingsBtnClicked(qe::Ref*) {
 
 void KXMainMenu::invitationBtnClicked(qe::Ref*) {
     track("Invitation clicked");
-    // The invitation center (InvitationCenter) opens here at z 100 once it is part of the game.
+    if (InvitationCenter* center = InvitationCenter::create()) {
+        center->setPosition(0, 0);
+        addChild(center, kOpenedLayerZ);
+        invitationLayer = center;
+    }
 }
 
 void KXMainMenu::sendEmailClicked(qe::Ref*) {
@@ -767,13 +774,9 @@ void KXMainMenu::startAutoPoilet(float) {
     shared->playerName = "You";
     shared->isAutoPilot = true;
     shared->computerLevel = quintara::rules::ComputerLevel::Medium;
-    auto it = shared->cardDictionary.find("DummyPalyers");
-    const qe::ValueVector empty;
-    const qe::ValueVector& names =
-        it != shared->cardDictionary.end() ? it->second.asValueVector() : empty;
+    const std::vector<std::string> names = shared->dummyPlayerNames();
     if (!names.empty())
-        shared->opponentName =
-            names[qe::arc4random_uniform(static_cast<uint32_t>(names.size()))].asString();
+        shared->opponentName = names[qe::arc4random_uniform(static_cast<uint32_t>(names.size()))];
     else
         shared->opponentName = "Computer";
     removeChildByTag(kOnlineLoadingTag);
@@ -787,24 +790,11 @@ void KXMainMenu::privateRoomEnter(float) {
     if (!getChildByTag(kRoomsLoadingTag)) return;
     removeChildByTag(kRoomsLoadingTag);
     KXSharedData* shared = KXSharedData::getSharedInstance();
-    for (auto& row : shared->roomsPlayerSprites)
-        for (qe::Sprite* s : row)
-            if (s) s->release();
-    shared->roomsPlayerSprites.clear();
-    for (size_t room = 0; room < shared->roomNameAndIds.size(); ++room) {
-        std::vector<qe::Sprite*> row;
-        for (int seat = 0; seat < 6; ++seat) {
-            qe::Sprite* s = qe::Sprite::create(StatusBar::kNoPhotoPicture);
-            if (s) s->retain();
-            row.push_back(s);
-        }
-        shared->roomsPlayerSprites.push_back(std::move(row));
-    }
+    PrivateRooms::resetPlayerSprites(shared->roomNameAndIds.size());
     if (shared->roomsPlayerSprites.size() == shared->roomNameAndIds.size()) {
         shared->reloadRoomsAfterImages = true;
-        // The rooms screen (PrivateRooms) replaces this scene here, sliding in from the right in
-        // 0.5 s, once it is part of the game.
-        qe::log("KXMainMenu: %zu rooms ready for the rooms screen", shared->roomNameAndIds.size());
+        qe::Director::getInstance().replaceScene(
+            qe::TransitionSlideInR::create(0.5, PrivateRooms::scene()));
     }
 }
 

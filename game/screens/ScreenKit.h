@@ -2,6 +2,7 @@
 // Small helpers shared by the secondary screens (settings and its sub-screens, help, the
 // progress screens): texts, the screen scale, the visible area, click sounds and safe removal.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include "engine/base/Types.h"
@@ -27,6 +28,18 @@ inline constexpr qe::Color3B kBrown{127, 53, 14};
 
 inline std::string localized(const std::string& key) {
     return LanguageManager::getInstance()->getStringForKey(key);
+}
+// A localised pattern with each "%s" filled in turn from `values` (the pattern is data, so it
+// is never handed to printf); a pattern with fewer "%s" drops the values left over.
+inline std::string fillIn(std::string pattern, std::initializer_list<std::string> values) {
+    size_t from = 0;
+    for (const std::string& v : values) {
+        const size_t at = pattern.find("%s", from);
+        if (at == std::string::npos) break;
+        pattern.replace(at, 2, v);
+        from = at + v.size();
+    }
+    return pattern;
 }
 inline float screenScale() {
     return KXSharedData::getSharedInstance()->screenScale;

@@ -8,6 +8,7 @@
 #include <rapidjson/writer.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,7 +96,11 @@ class JsonIn {
     bool has(const char* key) const { return doc_.HasMember(key); }
 
   private:
-    rapidjson::Document doc_;
+    // Small chunks: a message or a body is small, and RapidJSON's own first chunk is 64 KiB.
+    // The pool stays where it is when the JsonIn moves.
+    std::unique_ptr<rapidjson::MemoryPoolAllocator<>> pool_ =
+        std::make_unique<rapidjson::MemoryPoolAllocator<>>(1024);
+    rapidjson::Document doc_{pool_.get(), 256};
 };
 
 std::string errorJson(const Fault& fault);

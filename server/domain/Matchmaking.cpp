@@ -5,10 +5,27 @@
 #include "common/Json.h"
 #include "core/rules/dealing.h"
 #include "core/rules/seating.h"
+#include "domain/Background.h"
+#include "domain/Messages.h"
 
 namespace quintara::server {
 
 namespace {
+// What one process tells another about a player: {"op","player","matchId","a","b","c"}.
+std::string processMessage(const std::string& op, Id player, const std::string& matchId,
+                           const std::string& a, const std::string& b, const std::string& c) {
+    JsonOut out;
+    out.begin()
+        .field("op", op)
+        .field("player", std::to_string(player))
+        .field("matchId", matchId)
+        .field("a", a)
+        .field("b", b)
+        .field("c", c)
+        .end();
+    return out.text();
+}
+
 Outcome<Id> idOf(const std::string& text) {
     Id id = 0;
     for (char c : text) {
@@ -39,6 +56,7 @@ Outcome<Done> Matchmaking::join(const PlayerRow& me, int players) {
         .field("player", std::to_string(me.id))
         .field("name", me.name)
         .field("picture", me.picture)
+        .field("process", ctx_.fanout.processId())
         .field("nonce", randomHex(8))
         .end();
     waiting_[me.id] = {players, entry.text(), now};
@@ -59,27 +77,29 @@ Outcome<Done> Matchmaking::cancel(const PlayerRow& me) {
 void Matchmaking::form(const std::vector<std::string>& entries) {
     Match m;
     m.id = ctx_.fanout.processId() + "." + randomHex(16);
+    std::vector<std::string> processes;  // of each seat's socket
     for (const std::string& text : entries) {
         auto e = JsonIn::parse(text);
         if (!e) continue;
-        auto player = idOf(e->text("player", 20).ok() ? e->text("player", 20).value() : "");
+        auto field = [&](const char* key, std::size_t size) {
+            auto v = e->text(key, size, false);
+            return v ? v.value() : std::string();
+        };
+        auto player = idOf(field("player", 20));
         if (!player) continue;
-        m.seats.push_back({player.value(),
-                           e->text("name", 64).ok() ? e->text("name", 64).value() : "",
-                           e->text("picture", 256).ok() ? e->text("picture", 256).value() : ""});
+        m.seats.push_back({player.value(), field("name", 64), field("picture", 256)});
+        processes.push_back(field("process", 32));
         waiting_.erase(player.value());
+        remoteMatch_.erase(player.value());
     }
-    for (const Seat& s : m.seats) {  // the seats' own processes stop waiting for them
-        JsonOut out;
-        out.begin()
-            .field("op", "matched")
-            .field("player", std::to_string(s.player))
-            .field("matchId", m.id)
-            .field("a", "")
-            .field("b", "")
-            .field("c", "")
-            .end();
-        ctx_.fanout.toOthers(out.text());
+    for (std::size_t i = 0; i < m.seats.size(); ++i) {
+        // The seat's own process stops waiting for it and knows where its match is.
+        if (processes[i] == ctx_.fanout.processId()) continue;
+        const std::string matched = processMessage("matched", m.seats[i].player, m.id, "", "", "");
+        if (processes[i].empty())
+            ctx_.fanout.toOthers(matched);
+        else
+            ctx_.fanout.toProcess(processes[i], matched);
     }
     ++started_;
     for (std::size_t turn = 0; turn < m.seats.size(); ++turn) {
@@ -132,16 +152,8 @@ bool Matchmaking::ownedHere(const std::string& matchId) const {
 
 void Matchmaking::forward(const std::string& op, const PlayerRow& me, const std::string& matchId,
                           const std::string& a, const std::string& b, const std::string& c) {
-    JsonOut out;
-    out.begin()
-        .field("op", op)
-        .field("player", std::to_string(me.id))
-        .field("matchId", matchId)
-        .field("a", a)
-        .field("b", b)
-        .field("c", c)
-        .end();
-    ctx_.fanout.toProcess(matchId.substr(0, matchId.find('.')), out.text());
+    ctx_.fanout.toProcess(matchId.substr(0, matchId.find('.')),
+                          processMessage(op, me.id, matchId, a, b, c));
 }
 
 void Matchmaking::onForwarded(const std::string& message) {
@@ -153,26 +165,70 @@ void Matchmaking::onForwarded(const std::string& message) {
     if (!op || !player || !match || !a || !b || !c) return;
     auto id = idOf(player.value());
     if (!id) return;
+    // Behind a message of the same player that waits for its stored row: in order.
+    if (auto held = held_.find(id.value()); held != held_.end()) {
+        held->second.push_back(message);
+        return;
+    }
     if (op.value() == "leave") return leaveHere(id.value());
     if (op.value() == "matched") {
         waiting_.erase(id.value());
+        if (!ownedHere(match.value())) remoteMatch_[id.value()] = match.value();
         return;
     }
-    auto me = ctx_.storage.player(id.value());
-    if (!me || !me.value()) return;
-    Outcome<Done> done =
-        op.value() == "deal"
-            ? deal(*me.value(), match.value(), a.value())
-            : relay(*me.value(), match.value(), a.value(), b.value(),
-                    c.value().empty() ? std::nullopt : std::optional<std::string>(c.value()));
+    Forwarded f{op.value(), id.value(), match.value(), a.value(), b.value(), c.value()};
+    if (f.op == "relay" && !f.c.empty()) {
+        // A converted move needs the stored row (the paid power-ups).
+        if (!ctx_.background) {
+            auto me = ctx_.storage.player(f.player);
+            if (me && me.value()) carryOut(f, *me.value());
+            return;
+        }
+        held_[f.player];
+        ctx_.background->read(static_cast<std::uint64_t>(f.player), [this, f](Storage& storage) {
+            auto me = storage.player(f.player);
+            return Background::Then([this, f, me = std::move(me)](const Fault* failed) {
+                if (!failed && me && me.value()) carryOut(f, *me.value());
+                release(f.player);
+            });
+        });
+        return;
+    }
+    PlayerRow me;
+    me.id = f.player;
+    carryOut(f, me);
+}
+
+void Matchmaking::carryOut(const Forwarded& f, const PlayerRow& me) {
+    Outcome<Done> done = f.op == "deal"
+                             ? deal(me, f.matchId, f.a)
+                             : relay(me, f.matchId, f.a, f.b,
+                                     f.c.empty() ? std::nullopt : std::optional<std::string>(f.c));
     if (!done) {
         JsonOut out;
         out.begin()
             .field("type", "error")
-            .field("request", op.value())
+            .field("request", f.op)
             .field("error", done.fault().message)
             .end();
-        ctx_.fanout.push(id.value(), out.text());
+        ctx_.fanout.push(me.id, out.text());
+    }
+}
+
+void Matchmaking::release(Id player) {
+    auto it = held_.find(player);
+    if (it == held_.end()) return;
+    std::deque<std::string> rest = std::move(it->second);
+    held_.erase(it);
+    while (!rest.empty()) {
+        const std::string next = std::move(rest.front());
+        rest.pop_front();
+        onForwarded(next);
+        if (auto again = held_.find(player); again != held_.end()) {
+            // Waiting again: what is left stays behind it.
+            again->second.insert(again->second.end(), rest.begin(), rest.end());
+            return;
+        }
     }
 }
 
@@ -239,8 +295,7 @@ Outcome<Done> Matchmaking::relay(const PlayerRow& me, const std::string& matchId
                            ? match.state->applyPass(seat, payload)
                            : match.state->applyRecord(seat, payload, card, me.powerUps > 0);
         if (!applied) return applied.fault();
-        if (applied->converted)
-            ctx_.storage.applyChanges({{me.id, 0, 0, 0, 0, -1, "power-up-used"}}, "", ctx_.now());
+        if (applied->converted) usePowerUp(me.id);
         JsonOut out;
         out.begin()
             .field("type", "relay")
@@ -256,10 +311,7 @@ Outcome<Done> Matchmaking::relay(const PlayerRow& me, const std::string& matchId
         return Done{};
     }
     if (kind == "VOICE_MSG") {
-        const bool path = payload.size() <= 128 && payload.rfind("sounds/", 0) == 0 &&
-                          payload.size() > 11 && payload.ends_with(".mp3") &&
-                          payload.find("..") == std::string::npos;
-        if (!path)
+        if (!isVoiceClipPath(payload))
             return refuse(Refusal::BadRequest, "A voice message is a clip path sounds/....mp3.");
         JsonOut out;
         out.begin()
@@ -274,6 +326,20 @@ Outcome<Done> Matchmaking::relay(const PlayerRow& me, const std::string& matchId
         return Done{};
     }
     return refuse(Refusal::BadRequest, "\"kind\" must be PLAYER_MOVE, PASS_TURN or VOICE_MSG.");
+}
+
+void Matchmaking::usePowerUp(Id player) {
+    const std::vector<Change> used{{player, 0, 0, 0, 0, -1, "power-up-used"}};
+    const std::int64_t now = ctx_.now();
+    if (!ctx_.background) {
+        ctx_.storage.applyChanges(used, "", now);
+        return;
+    }
+    // Keyed by the player: its next stored row is read after this.
+    ctx_.background->add(static_cast<std::uint64_t>(player), [used, now](Storage& storage) {
+        storage.applyChanges(used, "", now);
+        return Background::Then();
+    });
 }
 
 void Matchmaking::finish(Match& m, int winnerChip) {
@@ -304,16 +370,13 @@ void Matchmaking::leave(Id player) {
         waiting_.erase(it);
     }
     leaveHere(player);
-    JsonOut out;
-    out.begin()
-        .field("op", "leave")
-        .field("player", std::to_string(player))
-        .field("matchId", "")
-        .field("a", "")
-        .field("b", "")
-        .field("c", "")
-        .end();
-    ctx_.fanout.toOthers(out.text());
+    // A match on another process hears of it there.
+    auto remote = remoteMatch_.find(player);
+    if (remote == remoteMatch_.end()) return;
+    PlayerRow me;
+    me.id = player;
+    forward("leave", me, remote->second, "", "", "");
+    remoteMatch_.erase(remote);
 }
 
 void Matchmaking::leaveHere(Id player) {

@@ -5,10 +5,13 @@
 // others. Moves and passes are checked against that state before they are relayed; every
 // text reaches every other participant once, in the order received. A finished match, or
 // one a participant leaves, is credited once. A player left alone in a queue past the
-// time-out is offered the auto-pilot match. Single-threaded: the front calls it from its
-// one event loop, and `tick` once a second. Across processes the queues are shared through
-// the fan-out; the process that completes a queue owns the match (its id starts with the
-// process id), and the other processes forward that match's messages to it.
+// time-out is offered the auto-pilot match. Single-threaded: the front calls it on its
+// domain's lock, and `tick` once a second; what it stores (a match credit, a power-up's use)
+// or must read (the row of a forwarded converted move) goes to the context's background
+// workers when there are some. Across processes the queues are shared through the fan-out;
+// the process that completes a queue owns the match (its id starts with the process id),
+// tells each seat's process, and the other processes forward that match's messages (and
+// their players' departures) to it.
 #pragma once
 
 #include <deque>
@@ -62,7 +65,17 @@ class Matchmaking {
         std::int64_t since;
     };
 
+    // A deal or move another process forwarded here.
+    struct Forwarded {
+        std::string op;
+        Id player;
+        std::string matchId, a, b, c;
+    };
+
     void form(const std::vector<std::string>& entries);
+    void carryOut(const Forwarded& f, const PlayerRow& me);
+    void release(Id player);
+    void usePowerUp(Id player);
     void leaveHere(Id player);
     bool ownedHere(const std::string& matchId) const;
     void forward(const std::string& op, const PlayerRow& me, const std::string& matchId,
@@ -76,6 +89,10 @@ class Matchmaking {
     std::map<Id, Waiting> waiting_;  // players of this process in a queue
     std::map<std::string, Match> matches_;
     std::map<Id, std::string> matchOf_;
+    // Players of this process in a match another process owns: where a departure is told.
+    std::map<Id, std::string> remoteMatch_;
+    // Forwarded messages behind one that waits for its sender's stored row, by player.
+    std::map<Id, std::deque<std::string>> held_;
     std::int64_t relayed_ = 0, started_ = 0;
 };
 

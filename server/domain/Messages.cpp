@@ -34,4 +34,9 @@ std::string profilePush(const PlayerRow& p) {
     return out.end().text();
 }
 
+bool isVoiceClipPath(const std::string& path) {
+    return path.size() <= 128 && path.size() > 11 && path.rfind("sounds/", 0) == 0 &&
+           path.ends_with(".mp3") && path.find("..") == std::string::npos;
+}
+
 }  // namespace quintara::server

@@ -14,5 +14,8 @@ void writePlayer(JsonOut& out, const PlayerRow& p, bool self);
 std::string playerJson(const PlayerRow& p, bool self);
 // {"type":"profile","player":{...}}
 std::string profilePush(const PlayerRow& p);
+// A voice message travels as the path of one of the game's clips: "sounds/....mp3", short,
+// with no way out of the folder.
+bool isVoiceClipPath(const std::string& path);
 
 }  // namespace quintara::server

@@ -198,10 +198,11 @@ Outcome<Done> Economy::creditMatch(const std::string& matchKey, const std::vecto
     const std::int64_t now = ctx_.now();
     if (ctx_.background) {
         // The once-key makes the credit safe to run later, and twice.
-        ctx_.background->add([this, changes, matchKey, now](Storage& storage) {
+        const auto key = std::hash<std::string>{}(matchKey);
+        ctx_.background->add(key, [this, changes, matchKey, now](Storage& storage) {
             auto rows = storage.applyChanges(changes, matchKey, now);
-            return std::function<void()>([this, rows = std::move(rows)] {
-                if (rows)
+            return Background::Then([this, rows = std::move(rows)](const Fault* failed) {
+                if (!failed && rows)
                     for (const PlayerRow& p : rows.value()) pushProfile(p);
             });
         });

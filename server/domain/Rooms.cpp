@@ -4,6 +4,7 @@
 
 #include "common/Json.h"
 #include "core/rules/seating.h"
+#include "domain/Messages.h"
 #include "storage/ListText.h"
 
 namespace quintara::server {
@@ -31,6 +32,14 @@ Outcome<RoomRow> Rooms::memberRoom(const PlayerRow& me, Id id, bool creatorOnly)
     });
     if (!member) return refuse(Refusal::Forbidden, "You are not a member of this room.");
     return r;
+}
+
+Outcome<RoomRow> Rooms::openRoom(const PlayerRow& me, Id id, bool creatorOnly) {
+    auto room = memberRoom(me, id, creatorOnly);
+    if (!room) return room.fault();
+    if (room->expiresAt <= ctx_.now())
+        return refuse(Refusal::Conflict, "The room has expired; renew it first.");
+    return room;
 }
 
 void Rooms::pushRoom(const RoomRow& room, const std::string& type, Id except) {
@@ -90,7 +99,7 @@ Outcome<Done> Rooms::remove(const PlayerRow& me, Id id) {
 
 Outcome<RoomRow> Rooms::invite(const PlayerRow& me, Id id,
                                const std::vector<std::string>& invitationIds) {
-    auto room = memberRoom(me, id, true);
+    auto room = openRoom(me, id, true);
     if (!room) return room.fault();
     if (room->hasMatch)
         return refuse(Refusal::Conflict, "You can't add more invites in existing match");
@@ -109,7 +118,13 @@ Outcome<RoomRow> Rooms::invite(const PlayerRow& me, Id id,
     }
     const auto open = std::count_if(room->members.begin(), room->members.end(),
                                     [](const MemberRow& m) { return m.status != "canceled"; });
-    if (players.empty() || open + static_cast<long>(players.size()) > 6)
+    // The creator invites the members again after a finished match: they are counted once.
+    const auto added = std::count_if(players.begin(), players.end(), [&](Id p) {
+        return std::none_of(room->members.begin(), room->members.end(), [p](const MemberRow& m) {
+            return m.player.id == p && m.status != "canceled";
+        });
+    });
+    if (players.empty() || open + added > 6)
         return refuse(Refusal::BadRequest, "A room holds its creator and 1 to 5 invitees.");
     auto done = ctx_.storage.invite(id, players);
     if (!done) return done.fault();
@@ -122,7 +137,7 @@ Outcome<RoomRow> Rooms::invite(const PlayerRow& me, Id id,
 }
 
 Outcome<std::vector<RoomRow>> Rooms::invitations(const PlayerRow& me) {
-    return ctx_.storage.invitationsOf(me.id);
+    return ctx_.storage.invitationsOf(me.id, ctx_.now());
 }
 
 Outcome<bool> Rooms::answer(const PlayerRow& me, Id id, const std::string& status) {
@@ -141,6 +156,17 @@ Outcome<bool> Rooms::expired(const PlayerRow& me, Id id) {
     auto room = memberRoom(me, id, false);
     if (!room) return room.fault();
     return room->expiresAt <= ctx_.now();
+}
+
+Outcome<std::int64_t> Rooms::renew(const PlayerRow& me, Id id) {
+    auto room = memberRoom(me, id, false);
+    if (!room) return room.fault();
+    const std::int64_t expiresAt =
+        std::max(room->expiresAt, ctx_.now()) + ctx_.settings.roomExpiryDays * 86400;
+    auto done = ctx_.storage.renewRoom(id, expiresAt);
+    if (!done) return done.fault();
+    pushRoom(room.value(), "room", me.id);
+    return expiresAt;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -166,7 +192,7 @@ Outcome<RoomMatchView> Rooms::createMatch(const PlayerRow& me, Id id,
                                           const std::vector<std::string>& records,
                                           const std::vector<std::string>& hands,
                                           const std::vector<int>& dealt) {
-    auto room = memberRoom(me, id, true);
+    auto room = openRoom(me, id, true);
     if (!room) return room.fault();
     if (room->hasMatch) return refuse(Refusal::Conflict, "The room has a match already.");
     RoomMatchRow row;
@@ -216,15 +242,33 @@ Outcome<RoomMatchView> Rooms::match(const PlayerRow& me, Id id) {
 }
 
 Outcome<RoomMatchView> Rooms::storeRecord(const PlayerRow& me, Id id, const std::string& record,
-                                          const std::optional<std::string>& played) {
+                                          const std::optional<std::string>& played,
+                                          const std::optional<HandBlock>& block) {
+    auto room = openRoom(me, id, false);
+    if (!room) return room.fault();
     auto view = match(me, id);
     if (!view) return view.fault();
     auto state = replay(view->row);
     if (!state) return state.fault();
+    const int size = rules::handSizeFor(view->row.players);
+    if (block && (block->first != size * view->mySeat || block->end != block->first + size))
+        return refuse(Refusal::BadRequest,
+                      "The hand block is [" + std::to_string(size * view->mySeat) + ", " +
+                          std::to_string(size * (view->mySeat + 1)) + ") for your seat.");
     std::optional<std::string_view> card;
     if (played && !played->empty()) card = *played;
     auto applied = state->applyRecord(view->mySeat, record, card, me.powerUps > 0);
     if (!applied) return applied.fault();
+    if (block) {
+        std::vector<std::string> sent = block->hand, held;
+        for (const auto& c : state->hand(view->mySeat))
+            held.push_back(rules::formatCardName(c.name));
+        std::sort(sent.begin(), sent.end());
+        std::sort(held.begin(), held.end());
+        if (sent != held)
+            return refuse(Refusal::Conflict,
+                          "Your hand differs from the match's; reload the match.");
+    }
     const bool usedPowerUp = applied->converted;
     std::vector<Change> changes;
     if (usedPowerUp) changes.push_back({me.id, 0, 0, 0, 0, -1, "power-up-used"});
@@ -239,8 +283,26 @@ Outcome<RoomMatchView> Rooms::storeRecord(const PlayerRow& me, Id id, const std:
         changes.insert(changes.end(), credit.begin(), credit.end());
     }
     const std::size_t index = view->row.records.size();
+    std::optional<FinishedMatchRow> finished;
+    if (applied->over) {
+        finished.emplace();
+        finished->room = id;
+        finished->endedAt = ctx_.now();
+        finished->winnerChip = applied->winnerChip;
+        for (Id p : view->row.roster) {
+            std::string name;
+            for (const MemberRow& m : room->members)
+                if (m.player.id == p) name = m.player.name;
+            finished->names.push_back(name);
+        }
+        finished->dealt = view->row.dealt;
+        finished->hands = state->handNames();
+        finished->records = view->row.records;
+        finished->records.push_back(record);
+    }
     auto stored = ctx_.storage.appendRecord(id, index, record, usedPowerUp ? *played : "",
-                                            state->handNames(), applied->over, changes, ctx_.now());
+                                            state->handNames(), applied->over, changes, ctx_.now(),
+                                            finished ? &*finished : nullptr);
     if (!stored) return stored.fault();
     view->row.records.push_back(record);
     view->row.hands = state->handNames();
@@ -262,6 +324,29 @@ Outcome<RoomMatchView> Rooms::storeRecord(const PlayerRow& me, Id id, const std:
     return view;
 }
 
+Outcome<std::vector<FinishedMatchRow>> Rooms::finishedMatches(const PlayerRow& me, Id id) {
+    auto room = memberRoom(me, id, false);
+    if (!room) return room.fault();
+    return ctx_.storage.finishedMatches(id, kFinishedListed);
+}
+
+Outcome<FinishedMatchRow> Rooms::finishedMatch(const PlayerRow& me, Id id, Id match) {
+    auto room = memberRoom(me, id, false);
+    if (!room) return room.fault();
+    auto row = ctx_.storage.finishedMatch(id, match);
+    if (!row) return row.fault();
+    if (!row.value()) return refuse(Refusal::NotFound, "The room keeps no such match.");
+    return *row.value();
+}
+
+std::int64_t Rooms::finishedBefore() const {
+    return ctx_.now() - ctx_.settings.finishedMatchDays * 86400;
+}
+
+Outcome<std::int64_t> Rooms::purgeFinished() {
+    return ctx_.storage.purgeFinishedMatches(finishedBefore());
+}
+
 Outcome<Done> Rooms::deleteMatch(const PlayerRow& me, Id id) {
     auto room = memberRoom(me, id, true);
     if (!room) return room.fault();
@@ -272,6 +357,28 @@ Outcome<Done> Rooms::deleteMatch(const PlayerRow& me, Id id) {
     auto done = ctx_.storage.deleteMatch(id);
     if (done) pushRoom(room.value(), "room", me.id);
     return done;
+}
+
+Outcome<Done> Rooms::sendVoice(const PlayerRow& me, Id id, const std::string& clip) {
+    if (!isVoiceClipPath(clip))
+        return refuse(Refusal::BadRequest, "A voice message is a clip path sounds/....mp3.");
+    auto room = openRoom(me, id, false);
+    if (!room) return room.fault();
+    if (!room->hasMatch)
+        return refuse(Refusal::Conflict, "The room has no match to send a voice message in.");
+    auto paid = economy_.spend(me, "voice-send");
+    if (!paid) return paid.fault();
+    JsonOut out;
+    out.begin()
+        .field("type", "roomVoice")
+        .field("roomId", std::to_string(id))
+        .field("clip", clip)
+        .field("from", me.name)
+        .end();
+    for (const MemberRow& m : room->members)
+        if (m.status == "accepted" && m.player.id != me.id)
+            ctx_.fanout.push(m.player.id, out.text());
+    return Done{};
 }
 
 }  // namespace quintara::server

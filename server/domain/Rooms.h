@@ -14,6 +14,13 @@
 
 namespace quintara::server {
 
+// The mover's hand block as the device sends it with a record: [first, end) of the hands list
+// and the names it holds after the move.
+struct HandBlock {
+    int first = 0, end = 0;
+    std::vector<std::string> hand;
+};
+
 struct RoomMatchView {
     RoomMatchRow row;
     int mySeat = -1;
@@ -35,18 +42,38 @@ class Rooms {
     // "accepted" or "canceled"; answers whether the room is private.
     Outcome<bool> answer(const PlayerRow& me, Id room, const std::string& status);
     Outcome<bool> expired(const PlayerRow& me, Id room);
+    // A member (or the creator) renews the room for free: roomExpiryDays more from the later of
+    // now and its expiry; members and match stay. Answers the new expiry.
+    Outcome<std::int64_t> renew(const PlayerRow& me, Id room);
 
     Outcome<RoomMatchView> createMatch(const PlayerRow& me, Id room,
                                        const std::vector<std::string>& records,
                                        const std::vector<std::string>& hands,
                                        const std::vector<int>& dealt);
     Outcome<RoomMatchView> match(const PlayerRow& me, Id room);
+    // `block`, when sent, must be the mover's seat's block and hold the hand the server's own
+    // copy of the match gives it after the record; the server stores its own hands either way.
     Outcome<RoomMatchView> storeRecord(const PlayerRow& me, Id room, const std::string& record,
-                                       const std::optional<std::string>& played);
+                                       const std::optional<std::string>& played,
+                                       const std::optional<HandBlock>& block = std::nullopt);
     Outcome<Done> deleteMatch(const PlayerRow& me, Id room);
+    // A voice message to the room's other accepted members during its match, for the price
+    // of sending one.
+    Outcome<Done> sendVoice(const PlayerRow& me, Id room, const std::string& clip);
+
+    // The room's finished matches (kept finishedMatchDays), for its members.
+    Outcome<std::vector<FinishedMatchRow>> finishedMatches(const PlayerRow& me, Id room);
+    Outcome<FinishedMatchRow> finishedMatch(const PlayerRow& me, Id room, Id match);
+    // Background work: forgets the finished matches that ended before finishedBefore(), the
+    // time finishedMatchDays ago.
+    Outcome<std::int64_t> purgeFinished();
+    std::int64_t finishedBefore() const;
+    static constexpr int kFinishedListed = 50;
 
   private:
     Outcome<RoomRow> memberRoom(const PlayerRow& me, Id room, bool creatorOnly);
+    // A member room that has not expired (new matches and records need one).
+    Outcome<RoomRow> openRoom(const PlayerRow& me, Id room, bool creatorOnly);
     Outcome<MatchState> replay(const RoomMatchRow& row);
     void pushRoom(const RoomRow& room, const std::string& type, Id except);
 

@@ -24,6 +24,10 @@ class Fanout {
 
     virtual void push(Id player, const std::string& message) = 0;
     virtual void setDelivery(Delivery delivery) = 0;
+    // This process holds sockets of `player` (or keeps its pushes for a reconnection) from
+    // attach until detach: only then do the player's pushes reach it.
+    virtual void attach(Id) {}
+    virtual void detach(Id) {}
 
     // This process's id, unique among the processes that share the fan-out.
     virtual const std::string& processId() const = 0;

@@ -1,5 +1,6 @@
 #include "front/Api.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <vector>
@@ -36,8 +37,14 @@ ApiResponse playerReply(const PlayerRow& p) {
 }
 
 // The room record the game reads: "title^id|name^serviceId^yes^invitationId^picture|...".
+// A room nobody else is in (yet, or any more) is its header alone: the game opens the player
+// picker for it.
 std::string roomRecord(const RoomRow& r) {
     std::string text = r.title + "^" + std::to_string(r.id);
+    const bool others = std::any_of(r.members.begin(), r.members.end(), [&](const MemberRow& m) {
+        return m.player.id != r.creator && m.status != "canceled";
+    });
+    if (!others) return text;
     for (const MemberRow& m : r.members) {
         if (m.status == "canceled") continue;
         text += "|" + m.player.name + "^" + m.player.serviceId + "^" +
@@ -160,6 +167,58 @@ ApiResponse roomRoutes(Domain& d, Call& c) {
         writeRoom(out, updated.value());
         return ok(out.end().text());
     }
+    if (n == 3 && c.parts[2] == "voice" && m == "POST") {
+        auto clip = c.body.text("clip", 128);
+        if (auto f = failed(clip)) return *f;
+        auto sent = d.rooms.sendVoice(c.me, room, clip.value());
+        if (auto f = failed(sent)) return *f;
+        return ok("{}");
+    }
+    if (n == 3 && c.parts[2] == "renew" && m == "POST") {
+        auto renewed = d.rooms.renew(c.me, room);
+        if (auto f = failed(renewed)) return *f;
+        return ok(JsonOut()
+                      .begin()
+                      .field("renewed", true)
+                      .field("expiresAt", renewed.value())
+                      .end()
+                      .text());
+    }
+    if (n == 3 && c.parts[2] == "finished" && m == "GET") {
+        auto matches = d.rooms.finishedMatches(c.me, room);
+        if (auto f = failed(matches)) return *f;
+        JsonOut out;
+        out.begin().beginArray("matches");
+        for (const FinishedMatchRow& f : matches.value())
+            out.begin()
+                .field("matchId", std::to_string(f.id))
+                .field("endedAt", f.endedAt)
+                .field("winnerChip", f.winnerChip)
+                .field("moves", static_cast<std::int64_t>(f.records.size()) - 1)
+                .strings("names", f.names)
+                .end();
+        return ok(out.endArray().end().text());
+    }
+    if (n == 4 && c.parts[2] == "finished" && m == "GET") {
+        auto match = roomIdOf(c.parts[3]);
+        if (!match)
+            return faultResponse(refuse(Refusal::NotFound, "The room keeps no such match."));
+        auto kept = d.rooms.finishedMatch(c.me, room, match.value());
+        if (auto f = failed(kept)) return *f;
+        const FinishedMatchRow& k = kept.value();
+        JsonOut out;
+        out.begin()
+            .field("matchId", std::to_string(k.id))
+            .field("endedAt", k.endedAt)
+            .field("winnerChip", k.winnerChip)
+            .field("players", static_cast<std::int64_t>(k.names.size()))
+            .strings("names", k.names)
+            .strings("records", k.records)
+            .strings("hands", k.hands)
+            .beginArray("dealt");
+        for (int p : k.dealt) out.num(p);
+        return ok(out.endArray().end().text());
+    }
     if (n == 3 && c.parts[2] == "expired" && m == "GET") {
         auto expired = d.rooms.expired(c.me, room);
         if (auto f = failed(expired)) return *f;
@@ -202,7 +261,19 @@ ApiResponse roomRoutes(Domain& d, Call& c) {
         if (auto f = failed(played)) return *f;
         std::optional<std::string> card;
         if (!played.value().empty()) card = played.value();
-        auto view = d.rooms.storeRecord(c.me, room, record.value(), card);
+        // The mover's hand block, sent whole or not at all.
+        std::optional<HandBlock> block;
+        if (c.body.has("handFirst") || c.body.has("handEnd") || c.body.has("hand")) {
+            auto first = c.body.integer("handFirst", 0, 30);
+            if (auto f = failed(first)) return *f;
+            auto end = c.body.integer("handEnd", 0, 30);
+            if (auto f = failed(end)) return *f;
+            auto hand = c.body.texts("hand", 7, 8);
+            if (auto f = failed(hand)) return *f;
+            block = HandBlock{static_cast<int>(first.value()), static_cast<int>(end.value()),
+                              hand.value()};
+        }
+        auto view = d.rooms.storeRecord(c.me, room, record.value(), card, block);
         if (auto f = failed(view)) return *f;
         return matchReply(view.value(), view->row.records.size() - 1);
     }

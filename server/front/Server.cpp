@@ -1,6 +1,9 @@
 #include "front/Server.h"
 
+#include <pthread.h>
+
 #include <array>
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -9,11 +12,13 @@
 #include <cstdio>
 #include <deque>
 #include <list>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "common/Json.h"
-#include "domain/Background.h"
 #include "front/SocketApi.h"
+#include "front/StorageWorkers.h"
 
 namespace quintara::server {
 
@@ -23,6 +28,7 @@ namespace websocket = beast::websocket;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
+using Text = std::shared_ptr<const std::string>;
 
 namespace {
 
@@ -30,13 +36,13 @@ namespace {
 constexpr std::array<double, 8> kBuckets{0.0005, 0.001, 0.0025, 0.005, 0.01, 0.05, 0.25, 1.0};
 
 struct Metrics {
-    std::int64_t connections = 0, sockets = 0, requests = 0;
-    std::array<std::int64_t, kBuckets.size() + 1> histogram{};
-    double latencySum = 0;
+    std::atomic<std::int64_t> connections{0}, sockets{0}, requests{0};
+    std::array<std::atomic<std::int64_t>, kBuckets.size() + 1> histogram{};
+    std::atomic<double> latencySum{0};
 
     void observe(double seconds) {
         ++requests;
-        latencySum += seconds;
+        latencySum.fetch_add(seconds);
         std::size_t i = 0;
         while (i < kBuckets.size() && seconds > kBuckets[i]) ++i;
         ++histogram[i];
@@ -52,37 +58,104 @@ struct Bucket {
 class Closable {
   public:
     virtual ~Closable() = default;
+    // From any thread.
     virtual void close() = 0;
 };
+
+// Spins a little before it sleeps: the domain's work is short, and sleeping and waking cost
+// more than the wait.
+class SpinningMutex {
+  public:
+    SpinningMutex() {
+        pthread_mutexattr_t a;
+        pthread_mutexattr_init(&a);
+        pthread_mutexattr_settype(&a, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&m_, &a);
+        pthread_mutexattr_destroy(&a);
+    }
+    ~SpinningMutex() { pthread_mutex_destroy(&m_); }
+    SpinningMutex(const SpinningMutex&) = delete;
+    SpinningMutex& operator=(const SpinningMutex&) = delete;
+    void lock() { pthread_mutex_lock(&m_); }
+    void unlock() { pthread_mutex_unlock(&m_); }
+
+  private:
+    pthread_mutex_t m_;
+};
+
+Text shared(std::string text) {
+    return std::make_shared<const std::string>(std::move(text));
+}
 
 }  // namespace
 
 struct Server::Impl {
     Domain& d;
-    net::io_context ioc{1};
-    tcp::acceptor acceptor{ioc};
-    net::steady_timer ticker{ioc};
+    StorageWorkers* workers = nullptr;
     Metrics metrics;
+    std::mutex bucketsLock;
     std::unordered_map<Id, Bucket> buckets;
-    std::unordered_map<Id, std::list<std::weak_ptr<class WsSession>>> sockets;
-    // Every push to a player carries "seq"; the last ones are kept so that a device that
-    // reconnects gets what it missed ("resume"), in order and once. A player without a
-    // socket for longer than awaySeconds leaves its match.
+    std::atomic<bool> stopping{false};
+
+    // Under domainLock only. A player's sockets here, and the sockets it is opening
+    // (counted against socketsPerPlayer before their handshake ends).
+    struct PlayerSockets {
+        std::list<std::weak_ptr<class WsSession>> open;
+        int opening = 0;
+    };
+    std::unordered_map<Id, PlayerSockets> sockets;
+    // Every push to a player carries "seq", rising through the process's whole stream (so a
+    // player's numbers never start again below what its device has seen); the last ones are
+    // kept so that a device that reconnects gets what it missed ("resume"), in order and
+    // once. A player without a socket for longer than awaySeconds leaves its match; pushes to
+    // a player that has no socket here and is not away are not kept.
+    std::int64_t seq = 0, handed = 0;  // handed: pushes the fan-out brought here
     struct Pushes {
-        std::int64_t seq = 0;
-        std::deque<std::pair<std::int64_t, std::string>> kept;
+        std::vector<std::pair<std::int64_t, Text>> kept;  // (a deque costs 600 bytes empty)
         unsigned away = 0;  // counts disconnections: a later one cancels an earlier's time-out
     };
     std::unordered_map<Id, Pushes> pushes;
     const std::string stream = randomHex(8);  // names this process's numbering
     std::list<std::weak_ptr<Closable>> open;
-    bool stopping = false;
 
-    explicit Impl(Domain& domain) : d(domain) {}
+    // Declared after the state above: the handlers the loop still holds when it goes away
+    // may own sessions, whose destructors count in `metrics`.
+    net::io_context ioc;
+    net::strand<net::io_context::executor_type> control;  // the listener and the timers
+    net::strand<net::io_context::executor_type> posted;   // later(), in the order posted
+    tcp::acceptor acceptor;
+    net::steady_timer ticker, retry;
+    // Held while the domain's state above (and the domain itself) is read or changed, by
+    // whichever thread has the work: a relay is carried out on the thread that read it.
+    SpinningMutex domainLock;
 
+    explicit Impl(Domain& dom)
+        : d(dom),
+          ioc(threads(dom.ctx.settings)),
+          control(net::make_strand(ioc)),
+          posted(net::make_strand(ioc)),
+          acceptor(control),
+          ticker(control),
+          retry(control) {}
+
+    template <class F>
+    void inDomain(F&& work) {
+        std::lock_guard<SpinningMutex> hold(domainLock);
+        work();
+    }
+    // From anywhere: runs `work` in the domain soon, on one of the loop's threads, after
+    // what was passed here before (a fan-out message, a commit's answer).
+    void later(std::function<void()> work) {
+        net::post(posted, [this, w = std::move(work)] { inDomain(w); });
+    }
+
+    static int threads(const Settings& s) {
+        return static_cast<int>(std::clamp<std::int64_t>(s.ioThreads, 1, 64));
+    }
     const Settings& settings() const { return d.ctx.settings; }
 
     bool allow(Id player) {
+        std::lock_guard<std::mutex> hold(bucketsLock);
         Bucket& b = buckets[player];
         const auto now = Clock::now();
         const double rate = static_cast<double>(settings().requestsPerSecond);
@@ -96,6 +169,7 @@ struct Server::Impl {
         return true;
     }
 
+    // In the domain (it reads the matchmaking counts).
     std::string metricsText() const {
         std::string out;
         auto line = [&](const char* name, const char* help, const char* type, double value) {
@@ -114,6 +188,8 @@ struct Server::Impl {
              static_cast<double>(d.matchmaking.queued()));
         line("quintara_messages_relayed_total", "Texts relayed between devices.", "counter",
              static_cast<double>(d.matchmaking.relayed()));
+        line("quintara_pushes_total", "Pushes the fan-out handed to this process.", "counter",
+             static_cast<double>(handed));
         line("quintara_storage_errors_total", "Failed storage operations.", "counter",
              static_cast<double>(d.ctx.storage.errorCount() +
                                  (d.ctx.background ? d.ctx.background->errorCount() : 0)));
@@ -133,128 +209,275 @@ struct Server::Impl {
         return out;
     }
 
+    // All in the domain (domainLock held) but accept and tick.
     void accept();
     void tick();
+    void purgeFinished();
+    static constexpr std::uint64_t kPurgeTicks = 3600;  // once an hour, and at the start
+    static constexpr std::uint64_t kPurgeKey = 0;       // the purges' own order of jobs
+    std::uint64_t ticks = 0;
     void deliver(Id player, const std::string& message);
     void resume(Id player, std::int64_t after, class WsSession& to);
+    // A socket of `player` is being opened: false when the player holds its share already.
+    bool reserve(Id player);
+    void opened(const std::shared_ptr<class WsSession>& socket, Id player, bool accepted);
+    void closed(class WsSession* socket, Id player);
     void away(Id player);
 };
 
 // ---------------------------------------------------------------------------------------
-// WebSocket session
+// WebSocket session: everything on its strand; the domain's part of a message is carried out
+// there too, under the domain's lock, in the order the messages arrived.
 
 class WsSession : public Closable, public std::enable_shared_from_this<WsSession> {
   public:
     WsSession(Server::Impl& s, tcp::socket socket, Id player)
-        : s_(s), ws_(std::move(socket)), player_(player) {}
+        : s_(s), ws_(std::move(socket)), idle_(ws_.get_executor()), player_(player) {
+        ++s_.metrics.connections;
+    }
     ~WsSession() override { --s_.metrics.connections; }
 
-    void start(http::request<http::string_body> req) {
-        ++s_.metrics.connections;
+    void start(std::shared_ptr<http::request<http::string_body>> req) {
+        // The idle time-out is kept here (watch) rather than by the stream, which would set
+        // its timer again for every message.
         websocket::stream_base::timeout t{};
         t.handshake_timeout = std::chrono::seconds(10);
-        t.idle_timeout = std::chrono::seconds(s_.settings().idleSeconds);
-        t.keep_alive_pings = true;
+        t.idle_timeout = websocket::stream_base::none();
+        t.keep_alive_pings = false;
         ws_.set_option(t);
         ws_.read_message_max(static_cast<std::size_t>(s_.settings().maxMessageBytes));
-        ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
+        ws_.text(true);
+        ws_.control_callback([this](websocket::frame_type, beast::string_view) { heard(); });
+        ws_.async_accept(*req, [self = shared_from_this(), req](beast::error_code ec) {
+            self->registered_ = !ec;
+            self->s_.inDomain([&] { self->s_.opened(self, self->player_, !ec); });
             if (ec) return;
-            self->registered_ = true;
-            ++self->s_.metrics.sockets;
-            self->s_.sockets[self->player_].push_back(self);
-            self->s_.open.push_back(self);
+            self->heard();
+            self->watch();
             self->read();
         });
     }
 
-    void send(const std::string& message) {
-        if (closing_) return;
-        if (outbox_.size() >= 1024) {  // a device that does not read: drop it, not the server
-            close();
-            return;
-        }
-        outbox_.push_back(message);
-        if (outbox_.size() == 1) write();
+    // From any thread. Deferred, not posted: a push is mostly sent from a handler of this
+    // loop, whose thread then writes it next instead of waking another one.
+    void send(Text message) {
+        net::defer(ws_.get_executor(),
+                   [self = shared_from_this(), m = std::move(message)] { self->queue(m); });
     }
 
     void close() override {
+        net::post(ws_.get_executor(), [self = shared_from_this()] { self->closeNow(); });
+    }
+
+  private:
+    void closeNow() {
         if (closing_) return;
         closing_ = true;
         ws_.async_close(websocket::close_code::going_away,
                         [self = shared_from_this()](beast::error_code) { self->gone(); });
     }
 
-  private:
+    void queue(Text message) {
+        if (closing_) return;
+        if (outbox_.size() >= 1024) {  // a device that does not read: drop it, not the server
+            closeNow();
+            return;
+        }
+        outbox_.push_back(std::move(message));
+        if (outbox_.size() == 1) write();
+    }
+
     void read() {
         ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return self->gone();
-            const std::string text = beast::buffers_to_string(self->buffer_.data());
-            self->buffer_.consume(self->buffer_.size());
+            self->heard();
+            self->onMessage();
+        });
+    }
+
+    std::chrono::milliseconds half() const {
+        return std::chrono::milliseconds(500 *
+                                         std::max<std::int64_t>(1, s_.settings().idleSeconds));
+    }
+
+    void heard() {
+        heard_ = Clock::now();
+        pinged_ = false;
+    }
+
+    // Every half of idleSeconds: a socket silent that long is pinged; one still silent half
+    // of it later (not even a pong) is closed.
+    void watch() {
+        idle_.expires_after(half());
+        idle_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || self->closing_) return;
+            const auto half = self->half();
+            if (Clock::now() - self->heard_ < half) return self->watch();
+            if (!self->pinged_) {
+                self->pinged_ = true;
+                self->ws_.async_ping({}, [](beast::error_code) {});
+                return self->watch();
+            }
+            std::fprintf(stderr, "socket of player %lld closed: silent for %llds\n",
+                         static_cast<long long>(self->player_),
+                         static_cast<long long>(self->s_.settings().idleSeconds));
+            self->closing_ = true;
+            beast::error_code ignored;
+            self->ws_.next_layer().socket().shutdown(tcp::socket::shutdown_both, ignored);
+            self->ws_.next_layer().close();
+        });
+    }
+
+    void onMessage() {
+        const auto data = buffer_.cdata();
+        const std::string_view text(static_cast<const char*>(data.data()), data.size());
+        if (text.starts_with(R"({"type":"resume")")) {
+            auto in = JsonIn::parse(text);
+            auto after = in ? in->integer("after", 0, INT64_MAX, 0) : Outcome<std::int64_t>(0);
+            auto stream = in ? in->text("stream", 32, false) : Outcome<std::string>("");
+            buffer_.consume(buffer_.size());
+            // Numbers of another process (or of this one before a restart) mean nothing.
+            if (stream && stream.value() == s_.stream)
+                s_.inDomain([&] { s_.resume(player_, after ? after.value() : 0, *this); });
+            return read();
+        }
+        if (!s_.allow(player_)) {
+            buffer_.consume(buffer_.size());
+            static const Text limited =
+                shared(R"({"type":"error","request":"","error":"Too many messages; slow down."})");
+            queue(limited);
+            return read();
+        }
+        auto m = readSocketMessage(text);
+        buffer_.consume(buffer_.size());
+        if (!m) {
+            queue(shared(socketError("", m.fault())));
+            return read();
+        }
+        if (m->type == "ping") {
+            static const Text pong = shared(R"({"type":"pong"})");
+            queue(pong);
+            return read();
+        }
+        if (!m->needsRow) {
             std::string reply;
-            if (text.rfind(R"({"type":"resume")", 0) == 0) {
-                auto in = JsonIn::parse(text);
-                auto after = in ? in->integer("after", 0, INT64_MAX, 0) : Outcome<std::int64_t>(0);
-                auto stream = in ? in->text("stream", 32, false) : Outcome<std::string>("");
-                // Numbers of another process (or of this one before a restart) mean nothing.
-                if (stream && stream.value() == self->s_.stream)
-                    self->s_.resume(self->player_, after ? after.value() : 0, *self);
-            } else if (!self->s_.allow(self->player_))
-                reply = R"({"type":"error","request":"","error":"Too many messages; slow down."})";
-            else
-                reply = handleSocketMessage(self->s_.d, self->player_, text);
-            if (!reply.empty()) self->send(reply);
-            self->read();
+            s_.inDomain([&] { reply = carryOutSocketMessage(s_.d, player_, m.value(), nullptr); });
+            if (!reply.empty()) queue(shared(std::move(reply)));
+            return read();
+        }
+        auto message = std::make_shared<SocketMessage>(std::move(m.value()));
+        // The stored row comes from a storage worker; reading waits meanwhile, so that the
+        // next message cannot overtake this one.
+        s_.workers->read(static_cast<std::uint64_t>(player_), [self = shared_from_this(),
+                                                               message](Storage& storage) {
+            auto row = storage.player(self->player_);
+            return Background::Then([self, message, row = std::move(row)](const Fault* failed) {
+                std::string reply =
+                    failed ? socketError(message->type, *failed)
+                    : !row ? socketError(message->type, row.fault())
+                           : carryOutSocketMessage(self->s_.d, self->player_, *message,
+                                                   row.value() ? &*row.value() : nullptr);
+                net::post(self->ws_.get_executor(), [self, reply = std::move(reply)] {
+                    if (!reply.empty()) self->queue(shared(reply));
+                    self->read();
+                });
+            });
         });
     }
 
     void write() {
-        ws_.text(true);
-        ws_.async_write(net::buffer(outbox_.front()),
+        ws_.async_write(net::buffer(*outbox_.front()),
                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
                             if (ec) return self->gone();
-                            self->outbox_.pop_front();
+                            self->outbox_.erase(self->outbox_.begin());
                             if (!self->outbox_.empty()) self->write();
                         });
     }
 
-    // The socket is finished: once, forget it; the player's last socket leaves its match.
+    // The socket is finished: once, forget it.
     void gone() {
+        closing_ = true;
+        idle_.cancel();
         if (!registered_) return;
         registered_ = false;
-        closing_ = true;
-        --s_.metrics.sockets;
-        auto& list = s_.sockets[player_];
-        list.remove_if([this](const std::weak_ptr<WsSession>& w) {
-            auto p = w.lock();
-            return !p || p.get() == this;
-        });
-        if (list.empty()) {
-            s_.sockets.erase(player_);
-            if (!s_.stopping) s_.away(player_);
-        }
+        s_.inDomain([&] { s_.closed(this, player_); });
     }
 
     Server::Impl& s_;
     websocket::stream<beast::tcp_stream> ws_;
+    net::steady_timer idle_;
+    Clock::time_point heard_{};
+    bool pinged_ = false;
     beast::flat_buffer buffer_;
-    std::deque<std::string> outbox_;
+    std::vector<Text> outbox_;  // mostly one at a time; a deque costs 600 bytes empty
     Id player_;
     bool registered_ = false, closing_ = false;
 };
 
-void Server::Impl::deliver(Id player, const std::string& message) {
-    Pushes& p = pushes[player];
-    std::string numbered = message;
-    if (numbered.size() > 1 && numbered.front() == '{')
-        numbered.insert(1,
-                        "\"stream\":\"" + stream + "\",\"seq\":" + std::to_string(++p.seq) + ",");
-    p.kept.emplace_back(p.seq, numbered);
-    while (p.kept.size() > 256) p.kept.pop_front();
+bool Server::Impl::reserve(Id player) {
+    PlayerSockets& mine = sockets[player];
+    if (static_cast<std::int64_t>(mine.open.size()) + mine.opening >= settings().socketsPerPlayer) {
+        if (mine.open.empty() && mine.opening == 0) sockets.erase(player);
+        return false;
+    }
+    ++mine.opening;
+    return true;
+}
+
+void Server::Impl::opened(const std::shared_ptr<WsSession>& socket, Id player, bool accepted) {
+    PlayerSockets& mine = sockets[player];
+    --mine.opening;
+    if (!accepted) {
+        if (mine.open.empty() && mine.opening == 0) {
+            sockets.erase(player);
+            // A player that was here before is away again.
+            if (!stopping && pushes.count(player)) away(player);
+        }
+        return;
+    }
+    ++metrics.sockets;
+    mine.open.push_back(socket);
+    open.push_back(socket);
+    if (pushes.emplace(player, Pushes{}).second) d.ctx.fanout.attach(player);
+    if (stopping) socket->close();
+}
+
+void Server::Impl::closed(WsSession* socket, Id player) {
+    --metrics.sockets;
     auto it = sockets.find(player);
     if (it == sockets.end()) return;
-    auto copy = it->second;  // send may close a socket and change the list
-    for (auto& w : copy)
-        if (auto s = w.lock()) s->send(numbered);
+    it->second.open.remove_if([socket](const std::weak_ptr<WsSession>& w) {
+        auto p = w.lock();
+        return !p || p.get() == socket;
+    });
+    // Gone when the last one closes, unless another is being opened.
+    if (!it->second.open.empty() || it->second.opening > 0) return;
+    sockets.erase(it);
+    if (!stopping) away(player);
+}
+
+void Server::Impl::deliver(Id player, const std::string& message) {
+    ++handed;
+    auto at = pushes.find(player);
+    if (at == pushes.end()) return;  // no socket here, none expected back
+    Pushes& p = at->second;
+    std::string numbered;
+    ++seq;
+    if (message.size() > 1 && message.front() == '{') {
+        const std::string number = std::to_string(seq);
+        numbered.reserve(message.size() + stream.size() + number.size() + 20);
+        numbered.append("{\"stream\":\"").append(stream).append("\",\"seq\":").append(number);
+        numbered.append(",").append(message, 1);
+    } else {
+        numbered = message;
+    }
+    Text text = shared(std::move(numbered));
+    if (p.kept.size() >= 256) p.kept.erase(p.kept.begin());
+    p.kept.emplace_back(seq, text);
+    auto it = sockets.find(player);
+    if (it == sockets.end()) return;
+    for (auto& w : it->second.open)
+        if (auto s = w.lock()) s->send(text);
 }
 
 void Server::Impl::resume(Id player, std::int64_t after, WsSession& to) {
@@ -273,16 +496,20 @@ void Server::Impl::away(Id player) {
     auto timer =
         std::make_shared<net::steady_timer>(ioc, std::chrono::seconds(settings().awaySeconds));
     timer->async_wait([this, player, gone, timer](beast::error_code ec) {
-        if (ec || stopping || sockets.count(player)) return;
-        auto it = pushes.find(player);
-        if (it == pushes.end() || it->second.away != gone) return;
-        pushes.erase(it);
-        d.matchmaking.leave(player);
+        if (ec) return;
+        inDomain([&] {
+            if (stopping || sockets.count(player)) return;
+            auto it = pushes.find(player);
+            if (it == pushes.end() || it->second.away != gone) return;
+            pushes.erase(it);
+            d.ctx.fanout.detach(player);
+            d.matchmaking.leave(player);
+        });
     });
 }
 
 // ---------------------------------------------------------------------------------------
-// HTTP session
+// HTTP session: on its strand; the API runs on a storage worker and answers back here.
 
 class HttpSession : public Closable, public std::enable_shared_from_this<HttpSession> {
   public:
@@ -292,16 +519,19 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     ~HttpSession() override { --s_.metrics.connections; }
 
     void start() {
-        s_.open.push_back(shared_from_this());
-        read();
+        net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
     }
     void close() override {
+        net::post(stream_.get_executor(), [self = shared_from_this()] { self->closeNow(); });
+    }
+
+  private:
+    void closeNow() {
         beast::error_code ec;
         stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
         stream_.close();
     }
 
-  private:
     void read() {
         parser_.emplace();
         parser_->body_limit(static_cast<std::uint64_t>(s_.settings().maxBodyBytes));
@@ -312,13 +542,21 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
     }
 
+    // Answers on this strand.
+    StorageWorkers::Post here() {
+        return [self = shared_from_this()](std::function<void()> work) {
+            net::post(self->stream_.get_executor(), std::move(work));
+        };
+    }
+
     void onRead(beast::error_code ec) {
         if (ec == http::error::body_limit || ec == http::error::header_limit) {
             reply(413, R"({"error":"The request is too large."})", false, "TOO-LARGE", "-",
                   Clock::now());
             return;
         }
-        if (ec) return close();
+        if (ec) return closeNow();
+        stream_.expires_never();  // the answer may wait for a commit
         const auto started = Clock::now();
         http::request<http::string_body> req = parser_->release();
         const std::string target(req.target());
@@ -327,49 +565,81 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
         splitTarget(target, api.path, api.query);
         const auto auth = req[http::field::authorization];
         if (auth.starts_with("Bearer ")) api.token = std::string(auth.substr(7));
+        const bool keepAlive = req.keep_alive();
 
         if (api.path == "/v1/socket" && websocket::is_upgrade(req))
             return upgrade(std::move(req), api);
         if (api.method == "GET" && api.path == "/healthz")
-            return reply(200, R"({"status":"ok"})", req.keep_alive(), api.method, api.path,
-                         started);
-        if (api.method == "GET" && api.path == "/metrics")
-            return reply(200, s_.metricsText(), req.keep_alive(), api.method, api.path, started,
+            return reply(200, R"({"status":"ok"})", keepAlive, api.method, api.path, started);
+        if (api.method == "GET" && api.path == "/metrics") {
+            std::string text;
+            s_.inDomain([&] { text = s_.metricsText(); });
+            return reply(200, std::move(text), keepAlive, api.method, api.path, started,
                          "text/plain; version=0.0.4");
+        }
         api.body = std::move(req.body());
         // Rate limit by session, before any work; sign-in by its device id inside the body.
-        if (!api.token.empty() &&
-            !s_.allow(static_cast<Id>(std::hash<std::string>{}(api.token) | 1ULL << 62)))
-            return reply(429, R"({"error":"Too many requests; slow down."})", req.keep_alive(),
-                         api.method, api.path, started);
-        ApiResponse res = handleApi(s_.d, api);
-        reply(res.status, res.body, req.keep_alive(), api.method, api.path, started,
-              res.contentType);
+        const auto session = std::hash<std::string>{}(api.token);
+        if (!api.token.empty() && !s_.allow(static_cast<Id>(session | 1ULL << 62)))
+            return reply(429, R"({"error":"Too many requests; slow down."})", keepAlive, api.method,
+                         api.path, started);
+        // Sign-ins all go to one worker: two of the same new device never race. A GET only
+        // reads, from what is committed.
+        const std::uint64_t key = api.token.empty() ? 0 : session;
+        auto self = shared_from_this();
+        const bool reads = api.method == "GET";
+        StorageWorkers::Request work = [self, api = std::move(api), keepAlive, started](Domain& d) {
+            ApiResponse res = handleApi(d, api);
+            return Background::Then([self, res = std::move(res), keepAlive, started,
+                                     method = api.method, path = api.path](const Fault* failed) {
+                const ApiResponse& out = failed ? faultResponse(*failed) : res;
+                self->reply(out.status, out.body, keepAlive, method, path, started,
+                            out.contentType);
+            });
+        };
+        if (reads)
+            s_.workers->lookup(key, std::move(work), here());
+        else
+            s_.workers->request(key, std::move(work), here());
     }
 
-    void upgrade(http::request<http::string_body> req, const ApiRequest& api) {
-        auto me = s_.d.players.authenticate(api.token);
-        if (!me) {
-            return reply(401, errorJson(me.fault()), false, "GET", api.path, Clock::now());
-        }
-        auto it = s_.sockets.find(me->id);
-        if (it != s_.sockets.end() &&
-            static_cast<std::int64_t>(it->second.size()) >= s_.settings().socketsPerPlayer)
-            return reply(429, R"({"error":"Too many open sockets for this player."})", false, "GET",
-                         api.path, Clock::now());
-        std::fprintf(stderr, "GET %s 101 player %lld\n", api.path.c_str(),
-                     static_cast<long long>(me->id));
+    void upgrade(http::request<http::string_body> plain, const ApiRequest& api) {
+        auto req = std::make_shared<http::request<http::string_body>>(std::move(plain));
+        auto self = shared_from_this();
+        auto refuse = [self, path = api.path](int status, std::string body) {
+            net::post(self->stream_.get_executor(), [self, status, path, body = std::move(body)] {
+                self->reply(status, body, false, "GET", path, Clock::now());
+            });
+        };
+        // The session is found on a storage worker; the socket count in the domain.
+        s_.workers->lookup(
+            std::hash<std::string>{}(api.token),
+            [self, req, refuse, token = api.token](Domain& d) {
+                auto me = d.players.authenticate(token);
+                return Background::Then([self, req, refuse,
+                                         me = std::move(me)](const Fault* failed) {
+                    if (failed) return refuse(503, errorJson(*failed));
+                    if (!me) return refuse(statusOf(me.fault().kind), errorJson(me.fault()));
+                    const Id player = me->id;
+                    bool reserved = false;
+                    self->s_.inDomain([&] { reserved = self->s_.reserve(player); });
+                    if (!reserved)
+                        return refuse(429, R"({"error":"Too many open sockets for this player."})");
+                    self->becomeSocket(req, player);
+                });
+            },
+            here());
+    }
+
+    void becomeSocket(std::shared_ptr<http::request<http::string_body>> req, Id player) {
+        std::fprintf(stderr, "GET /v1/socket 101 player %lld\n", static_cast<long long>(player));
         stream_.expires_never();
-        std::make_shared<WsSession>(s_, stream_.release_socket(), me->id)->start(std::move(req));
+        std::make_shared<WsSession>(s_, stream_.release_socket(), player)->start(std::move(req));
     }
 
     void reply(int status, std::string body, bool keepAlive, const std::string& method,
                const std::string& path, Clock::time_point started,
-               const char* type = "application/json") {
-        reply(status, std::move(body), keepAlive, method, path, started, std::string(type));
-    }
-    void reply(int status, std::string body, bool keepAlive, const std::string& method,
-               const std::string& path, Clock::time_point started, const std::string& type) {
+               const std::string& type = "application/json") {
         auto res = std::make_shared<http::response<http::string_body>>(
             static_cast<http::status>(status), 11);
         res->set(http::field::content_type, type);
@@ -381,9 +651,10 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
         s_.metrics.observe(seconds);
         std::fprintf(stderr, "%s %s %d %.2fms\n", method.c_str(), path.c_str(), status,
                      seconds * 1000.0);
+        stream_.expires_after(std::chrono::seconds(s_.settings().idleSeconds));
         http::async_write(stream_, *res,
                           [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
-                              if (ec || !res->keep_alive()) return self->close();
+                              if (ec || !res->keep_alive()) return self->closeNow();
                               self->read();
                           });
     }
@@ -395,19 +666,29 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
 };
 
 void Server::Impl::accept() {
-    acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
         if (stopping) return;
-        if (!ec) {
-            if (metrics.connections >= settings().maxConnections) {
-                socket.close();
-            } else {
-                // Small pushes go out at once, not held back waiting for an acknowledgement.
-                beast::error_code ignored;
-                socket.set_option(tcp::no_delay(true), ignored);
-                std::make_shared<HttpSession>(*this, std::move(socket))->start();
-            }
+        if (ec) {
+            // Out of descriptors, say: try again shortly instead of spinning.
+            retry.expires_after(std::chrono::milliseconds(50));
+            retry.async_wait([this](beast::error_code e) {
+                if (!e && !stopping) accept();
+            });
+            return;
         }
-        open.remove_if([](const std::weak_ptr<Closable>& w) { return w.expired(); });
+        if (metrics.connections >= settings().maxConnections) {
+            socket.close();
+        } else {
+            // Small pushes go out at once, not held back waiting for an acknowledgement.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            auto session = std::make_shared<HttpSession>(*this, std::move(socket));
+            inDomain([&] {
+                open.remove_if([](const std::weak_ptr<Closable>& w) { return w.expired(); });
+                open.push_back(session);
+            });
+            session->start();
+        }
         accept();
     });
 }
@@ -416,8 +697,21 @@ void Server::Impl::tick() {
     ticker.expires_after(std::chrono::seconds(1));
     ticker.async_wait([this](beast::error_code ec) {
         if (ec || stopping) return;
-        d.matchmaking.tick();
+        inDomain([this] { d.matchmaking.tick(); });
+        if (ticks++ % kPurgeTicks == 0) purgeFinished();
         tick();
+    });
+}
+
+// Finished room matches past their days go, off the event loop when a worker is there.
+void Server::Impl::purgeFinished() {
+    if (!d.ctx.background) {
+        inDomain([this] { d.rooms.purgeFinished(); });
+        return;
+    }
+    d.ctx.background->add(kPurgeKey, [before = d.rooms.finishedBefore()](Storage& storage) {
+        storage.purgeFinishedMatches(before);
+        return Background::Then();
     });
 }
 
@@ -436,8 +730,10 @@ Server::Server(Domain& domain, const std::string& host, unsigned short port)
     });
     domain.ctx.fanout.setProcessHandler(
         [&domain](const std::string& message) { domain.matchmaking.onForwarded(message); });
-    impl_->accept();
-    impl_->tick();
+    net::post(impl_->control, [impl = impl_.get()] {
+        impl->accept();
+        impl->tick();
+    });
 }
 
 Server::~Server() {
@@ -449,21 +745,32 @@ unsigned short Server::port() const {
     return impl_->acceptor.local_endpoint().port();
 }
 
+void Server::useWorkers(StorageWorkers& workers) {
+    impl_->workers = &workers;
+}
+
 void Server::post(std::function<void()> work) {
-    net::post(impl_->ioc, std::move(work));
+    impl_->later(std::move(work));
 }
 
 void Server::run() {
+    std::vector<std::thread> more;
+    for (int i = 1; i < Impl::threads(impl_->settings()); ++i)
+        more.emplace_back([impl = impl_.get()] { impl->ioc.run(); });
     impl_->ioc.run();
+    for (auto& t : more) t.join();
 }
 
 void Server::stop() {
-    net::post(impl_->ioc, [impl = impl_.get()] {
+    impl_->later([impl = impl_.get()] {
         if (impl->stopping) return;
         impl->stopping = true;
-        beast::error_code ec;
-        impl->acceptor.close(ec);
-        impl->ticker.cancel();
+        net::post(impl->control, [impl] {
+            beast::error_code ec;
+            impl->acceptor.close(ec);
+            impl->ticker.cancel();
+            impl->retry.cancel();
+        });
         for (auto& w : impl->open)
             if (auto p = w.lock()) p->close();
         // Replies already being written get a moment; then the loop ends.

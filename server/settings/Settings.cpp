@@ -12,7 +12,7 @@ namespace quintara::server {
 
 namespace {
 
-constexpr std::array<SettingKey, 27> kKeys{{
+constexpr std::array<SettingKey, 30> kKeys{{
     {"startingCoins", &Settings::startingCoins, "coins of a new player"},
     {"hintPrice", &Settings::hintPrice, "coins a hint costs"},
     {"powerUpPrice", &Settings::powerUpPrice, "coins the one-eyed-jack power-up costs"},
@@ -30,7 +30,10 @@ constexpr std::array<SettingKey, 27> kKeys{{
     {"videoRewardsPerDay", &Settings::videoRewardsPerDay, "video rewards credited per day at most"},
     {"matchmakingTimeoutSeconds", &Settings::matchmakingTimeoutSeconds,
      "seconds in the queue before the auto-pilot match is offered"},
-    {"roomExpiryDays", &Settings::roomExpiryDays, "days after which a room expires"},
+    {"roomExpiryDays", &Settings::roomExpiryDays,
+     "days after which a room expires, and the days a renewal adds"},
+    {"finishedMatchDays", &Settings::finishedMatchDays,
+     "days a finished room match is kept for its room's members to watch again"},
     {"professionalRoomMinXp", &Settings::professionalRoomMinXp,
      "experience needed for professional rooms"},
     {"leaderboardPageSize", &Settings::leaderboardPageSize, "rows in a leaderboard page"},
@@ -45,6 +48,9 @@ constexpr std::array<SettingKey, 27> kKeys{{
     {"maxConnections", &Settings::maxConnections, "open connections at most"},
     {"awaySeconds", &Settings::awaySeconds,
      "seconds a player may be without a socket (pushes kept for it) before it leaves its match"},
+    {"ioThreads", &Settings::ioThreads, "threads serving the connections (at least 1)"},
+    {"storageConnections", &Settings::storageConnections,
+     "PostgreSQL connections of the storage workers (SQLite has one writer)"},
 }};
 
 }  // namespace

@@ -29,6 +29,7 @@ struct Settings {
     std::int64_t videoRewardsPerDay = 3;
     std::int64_t matchmakingTimeoutSeconds = 30;
     std::int64_t roomExpiryDays = 30;
+    std::int64_t finishedMatchDays = 30;
     std::int64_t professionalRoomMinXp = 50;
     std::int64_t leaderboardPageSize = 10;
     std::int64_t leaderboardMaxRows = 100;
@@ -40,6 +41,8 @@ struct Settings {
     std::int64_t idleSeconds = 300;
     std::int64_t maxConnections = 20000;
     std::int64_t awaySeconds = 20;
+    std::int64_t ioThreads = 2;
+    std::int64_t storageConnections = 4;
 };
 
 struct SettingKey {

@@ -11,7 +11,7 @@
 
 namespace quintara::server {
 
-inline constexpr std::array<std::string_view, 1> kMigrations{{
+inline constexpr std::array<std::string_view, 2> kMigrations{{
     R"sql(
 CREATE TABLE players (
   id INTEGER PRIMARY KEY,
@@ -78,6 +78,21 @@ CREATE TABLE analytics (
   player_id BIGINT NOT NULL,
   screen TEXT NOT NULL, platform TEXT NOT NULL, type TEXT NOT NULL, label TEXT NOT NULL,
   at BIGINT NOT NULL);
+)sql",
+    // Finished room matches, kept for a number of days. The names are a JSON array of texts;
+    // the other lists are kept as the devices exchange them.
+    R"sql(
+CREATE TABLE finished_matches (
+  id INTEGER PRIMARY KEY,
+  room_id BIGINT NOT NULL REFERENCES rooms (id) ON DELETE CASCADE,
+  ended_at BIGINT NOT NULL,
+  winner_chip INTEGER NOT NULL,
+  names TEXT NOT NULL,
+  dealt TEXT NOT NULL,
+  hands TEXT NOT NULL,
+  records TEXT NOT NULL);
+CREATE INDEX finished_matches_room ON finished_matches (room_id, ended_at);
+CREATE INDEX finished_matches_ended ON finished_matches (ended_at);
 )sql",
 }};
 

@@ -1,5 +1,7 @@
 // The storage interface: every operation is one atomic transaction on the backend, so a
 // request that writes makes exactly one transaction and either all of it happens or none.
+// Operations can be grouped in a batch (group commit): each is then a savepoint of one outer
+// transaction, and the whole batch becomes durable with one commit.
 // Coins, experience and results change only through applyChanges, which refuses a balance
 // below zero and writes one ledger row per change with its reason. Backends live in their
 // own folders (sqlite/, postgres/); nothing above this header knows which one runs.
@@ -58,12 +60,32 @@ struct RoomMatchRow {
     bool ended = false;
 };
 
+// A room match kept after its end, so that the room's members can watch it again.
+struct FinishedMatchRow {
+    Id id = 0;
+    Id room = 0;
+    std::int64_t endedAt = 0;
+    int winnerChip = 0;              // 0: a draw
+    std::vector<std::string> names;  // the seats' names by turn index
+    std::vector<int> dealt;
+    std::vector<std::string> hands;  // as the match ended
+    std::vector<std::string> records;
+};
+
 class Storage {
   public:
     virtual ~Storage() = default;
 
     // Brings the schema to the newest version (versioned migrations, each in a transaction).
     virtual Outcome<int> migrate() = 0;
+
+    // Group commit. Between beginBatch() and endBatch() every operation runs as a savepoint
+    // of one transaction: a refusal still undoes its own operation only, but a failed
+    // statement spoils the batch (the operations after it are refused with the same fault).
+    // endBatch() commits the batch durably, or rolls all of it back and answers the fault
+    // that spoiled it or the commit's own failure: then nothing of the batch was kept.
+    virtual Outcome<Done> beginBatch() = 0;
+    virtual Outcome<Done> endBatch() = 0;
 
     // Players and sessions.
     // Creates the player of `deviceId` if new (with the ids and the starting balance given),
@@ -103,22 +125,30 @@ class Storage {
     virtual Outcome<std::vector<RoomRow>> roomsOf(Id player, bool professional) = 0;
     virtual Outcome<std::optional<RoomRow>> room(Id room) = 0;
     virtual Outcome<Done> renameRoom(Id room, const std::string& title) = 0;
+    virtual Outcome<Done> renewRoom(Id room, std::int64_t expiresAt) = 0;
     virtual Outcome<Done> deleteRoom(Id room) = 0;
     virtual Outcome<Done> invite(Id room, const std::vector<Id>& players) = 0;
-    // Rooms where the player has an open invitation.
-    virtual Outcome<std::vector<RoomRow>> invitationsOf(Id player) = 0;
+    // Rooms not expired at `now` where the player has an open invitation.
+    virtual Outcome<std::vector<RoomRow>> invitationsOf(Id player, std::int64_t now) = 0;
     virtual Outcome<Done> answerInvitation(Id room, Id player, const std::string& status) = 0;
 
     // Room matches.
     virtual Outcome<Done> createMatch(const RoomMatchRow& match) = 0;
     virtual Outcome<std::optional<RoomMatchRow>> match(Id room) = 0;
     // Appends record number `index` (refused when another was stored first), replaces the
-    // hands, marks the end, and credits `changes` once, all in one transaction.
+    // hands, marks the end, credits `changes` once and keeps `finished` (the match that this
+    // record ended), all in one transaction.
     virtual Outcome<Done> appendRecord(Id room, std::size_t index, const std::string& record,
                                        const std::string& played,
                                        const std::vector<std::string>& hands, bool ended,
-                                       const std::vector<Change>& changes, std::int64_t now) = 0;
+                                       const std::vector<Change>& changes, std::int64_t now,
+                                       const FinishedMatchRow* finished = nullptr) = 0;
     virtual Outcome<Done> deleteMatch(Id room) = 0;
+    // The room's kept matches, the latest first, at most `limit`.
+    virtual Outcome<std::vector<FinishedMatchRow>> finishedMatches(Id room, int limit) = 0;
+    virtual Outcome<std::optional<FinishedMatchRow>> finishedMatch(Id room, Id match) = 0;
+    // Forgets the matches that ended before `before`; answers how many.
+    virtual Outcome<std::int64_t> purgeFinishedMatches(std::int64_t before) = 0;
 
     virtual Outcome<Done> analyticsEvent(Id player, const std::string& screen,
                                          const std::string& platform, const std::string& type,

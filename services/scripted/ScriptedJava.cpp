@@ -98,6 +98,9 @@ bool callNative(void* fn, const std::string& sig, JNIEnv* env, jclass cls, const
         textResult = reinterpret_cast<jstring (*)(JNIEnv*, jobject)>(fn)(env, thiz);
     } else if (sig == "(I)V") {
         reinterpret_cast<void (*)(JNIEnv*, jobject, jint)>(fn)(env, thiz, i[0]);
+    } else if (sig == "(Z)V") {
+        reinterpret_cast<void (*)(JNIEnv*, jobject, jboolean)>(fn)(
+            env, thiz, static_cast<jboolean>(i[0] ? JNI_TRUE : JNI_FALSE));
     } else if (sig == "(ILjava/lang/String;)V") {
         reinterpret_cast<void (*)(JNIEnv*, jobject, jint, jstring)>(fn)(env, thiz, i[0],
                                                                         static_cast<jstring>(o[1]));

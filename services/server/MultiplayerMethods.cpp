@@ -73,6 +73,7 @@ void registerMultiplayer(ServerJava& java) {
         [](JNIEnv*, Args) { return none(); });
     def("startMultiplayerReal", "(I)V", [j](JNIEnv*, Args a) {
         j->expectMatchResult(false);
+        unfollowRoom();  // no room's record may reach a real-time match
         j->sendSocket(net::JsonText()
                           .object()
                           .key("type")
@@ -173,13 +174,7 @@ bool handleMultiplayerPush(ServerJava& j, const std::string& type, const rapidjs
         } else if (kind == "PASS_TURN") {
             j.deliver(cb("passTurn"), oneText(payload));
         } else if (kind == "VOICE_MSG") {
-            // The server checked the path's shape; the clip must also be one of ours.
-            j.onMain([payload] {
-                if (qe::FileUtils::getInstance().isFileExist(payload))
-                    qe::AudioEngine::getInstance().playEffect(payload);
-                else
-                    qe::log("Voice message %s is not among the clips", payload.c_str());
-            });
+            j.onMain([payload] { playVoiceClip(payload); });
         }
         return true;
     }
@@ -194,6 +189,14 @@ bool handleMultiplayerPush(ServerJava& j, const std::string& type, const rapidjs
         return true;
     }
     return false;
+}
+
+// The server checked the path's shape; the clip must also be one of ours.
+void playVoiceClip(const std::string& clip) {
+    if (qe::FileUtils::getInstance().isFileExist(clip))
+        qe::AudioEngine::getInstance().playEffect(clip);
+    else
+        qe::log("Voice message %s is not among the clips", clip.c_str());
 }
 
 }  // namespace services

@@ -1,7 +1,8 @@
 // com/vessik/ParseX over the server: each method is one request (or none) and its reply
 // becomes the callbacks the game expects, with the list layouts the server already writes
 // ("records"). Counters change only on the server: a reward the server witnesses (a
-// real-time win) is not asked for again, and the new counters come back as pushes.
+// real-time win, a room match) is not asked for again, and the new counters come back as
+// pushes. The room-match methods are RoomMatchMethods.cpp's.
 #include <map>
 
 #include "engine/jni/Jni.h"
@@ -69,10 +70,13 @@ void registerParseX(ServerJava& java) {
         return none();
     });
     def("createRoom", "(Ljava/lang/String;Z)V", [j, rooms](JNIEnv*, Args a) {
+        // The rooms screen marks a new title with "^123"; "^" separates the room record's
+        // fields, so the title is what comes before it.
+        const std::string title = argText(a, 0);
         const std::string body = net::JsonText()
                                      .object()
                                      .key("title")
-                                     .str(argText(a, 0))
+                                     .str(title.substr(0, title.find('^')))
                                      .key("professional")
                                      .flag(argFlag(a, 1))
                                      .endObject()
@@ -157,90 +161,29 @@ void registerParseX(ServerJava& java) {
     def("getPlayerID", "()Ljava/lang/String;",
         [j](JNIEnv* env, Args) { return text(env, j->profile().playerId); });
 
-    // Room matches.
-    def("createMatch",
-        "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V",
-        [j](JNIEnv*, Args a) {
-            std::vector<int> dealt;
-            for (const auto& p : splitFollowed(argText(a, 3), ','))
-                dealt.push_back(std::atoi(p.c_str()));
-            const std::string body = net::JsonText()
-                                         .object()
-                                         .key("records")
-                                         .strs(splitFollowed(argText(a, 1), '^'))
-                                         .key("hands")
-                                         .strs(splitFollowed(argText(a, 2), '^'))
-                                         .key("dealt")
-                                         .nums(dealt)
-                                         .endObject()
-                                         .text();
-            j->request("POST", "/v1/rooms/" + net::urlEncode(argText(a, 0)) + "/match", body,
-                       [j](const net::HttpReply& r) {
-                           j->deliver(cb(r.ok() ? "notifCreateMatch" : "notifMatchNotCreated"));
-                       });
-            return none();
-        });
-    def("getMatch", "(Ljava/lang/String;I)V", [j](JNIEnv*, Args a) {
-        j->request(
-            "GET", "/v1/rooms/" + net::urlEncode(argText(a, 0)) + "/match", {},
-            [j](const net::HttpReply& r) {
-                if (!r.ok()) return;
-                auto d = parse(r);
-                j->deliver(cb("setboardData"), one(net::textsOf(d, "records")));
-                j->deliver(cb("setallPlayerCards"), one(net::textsOf(d, "hands")));
-                j->deliver(cb("setremoverdFullHandCards"),
-                           net::JsonText().array().nums(net::intsOf(d, "dealt")).endArray().text());
-                j->deliver(cb("setCurrentTurnInRoom"),
-                           net::JsonText().array().num(net::intOf(d, "toMove")).endArray().text());
-                j->deliver(cb("settotalPlayersInRoom"));
-            });
-        return none();
-    });
-    def("getUpdatedMatch", "(Ljava/lang/String;I)V", [j](JNIEnv*, Args a) {
-        // Records the device already holds are not delivered twice.
-        static std::map<std::string, std::int64_t> seen;
-        const std::string room = argText(a, 0);
-        j->request(
-            "GET",
-            "/v1/rooms/" + net::urlEncode(room) + "/match?after=" + std::to_string(seen[room]), {},
-            [j, room](const net::HttpReply& r) {
-                if (!r.ok()) return;
-                auto d = parse(r);
-                const auto fresh = net::textsOf(d, "records");
-                j->onMain([room, count = net::intOf(d, "recordCount")] { seen[room] = count; });
-                for (const auto& rec : fresh) {
-                    j->deliver(cb("setboardDataUpdate"),
-                               net::JsonText().array().str(rec).endArray().text());
-                    j->deliver("Java_com_vessik_KXMultiplayerBridge_getMsg",
-                               net::JsonText().array().str(rec).endArray().text());
-                }
-            });
-        return none();
-    });
-    def("updateMatch",
-        "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/"
-        "String;Ljava/lang/String;Ljava/lang/String;)V",
-        [j](JNIEnv*, Args a) {
-            j->request(
-                "POST", "/v1/rooms/" + net::urlEncode(argText(a, 0)) + "/match/records",
-                net::JsonText().object().key("record").str(argText(a, 1)).endObject().text());
-            return none();
-        });
-    def("matchEnded", "(Ljava/lang/String;I)V", [](JNIEnv*, Args) { return none(); });
-    def("deleteMatchDataAfterMatchEnd", "(Ljava/lang/String;I)V", [j](JNIEnv*, Args a) {
-        j->request("DELETE", "/v1/rooms/" + net::urlEncode(argText(a, 0)) + "/match", {});
-        return none();
-    });
-    def("clearArrays", "()V", [](JNIEnv*, Args) { return none(); });
-
     // Counters: the server credits what it witnessed; the rest is asked for in the game's
     // amounts and the server's answer (a profile push) sets the stored values.
     def("updateWinLose", "(Z)V", [j](JNIEnv*, Args a) {
         if (j->takeMatchResult()) return none();
-        if (argFlag(a, 0))
-            j->request("POST", "/v1/coins/earn", R"({"what":"offline-win"})");
-        else
-            j->request("POST", "/v1/results/loss", "{}");
+        auto report = [j, won = argFlag(a, 0)] {
+            if (won)
+                j->request("POST", "/v1/coins/earn", R"({"what":"offline-win"})");
+            else
+                j->request("POST", "/v1/results/loss", "{}");
+        };
+        // A room match's result is the server's to credit, with its last record: a report
+        // while a room's match is followed counts only when that match is not over (a match
+        // played after leaving it unfinished). Asked after the requests before it, so a move
+        // this device has just stored is in.
+        const std::string room = followedRoom();
+        if (room.empty()) {
+            report();
+            return none();
+        }
+        j->request("GET", "/v1/rooms/" + net::urlEncode(room) + "/match", {},
+                   [report](const net::HttpReply& r) {
+                       if (!r.ok() || !net::flagOf(parse(r), "ended")) report();
+                   });
         return none();
     });
     def("updateCoins", "(I)V", [j](JNIEnv*, Args a) {
@@ -269,8 +212,14 @@ void registerParseX(ServerJava& java) {
                        net::JsonText().object().key("item").str(owned.back()).endObject().text());
         return none();
     });
-    def("sendSound", "(Ljava/lang/String;Ljava/lang/String;)V", [](JNIEnv*, Args) {
-        return none();  // room matches are turn by turn: no live clip to play
+    // A voice message in a room match: the server charges it and plays it to the members
+    // in the room's match; the recipients are the room's, so the list is not sent.
+    def("sendSound", "(Ljava/lang/String;Ljava/lang/String;)V", [j](JNIEnv*, Args a) {
+        const std::string room = followedRoom();
+        if (room.empty()) return none();
+        j->request("POST", "/v1/rooms/" + net::urlEncode(room) + "/voice",
+                   net::JsonText().object().key("clip").str(argText(a, 0)).endObject().text());
+        return none();
     });
     def("getLeaderboardData", "(I)V", [j](JNIEnv* env, Args) {
         int skip = 0;

@@ -98,6 +98,7 @@ bool ServerJava::install(const ServerJavaOptions& options, std::string& error) {
     auto& vm = qe::jni::JavaVM::getInstance();
     vm.setResolver(nullptr);
     registerParseX(*this);
+    registerRoomMatches(*this);
     registerMultiplayer(*this);
     registerPlatform(*this);
     worker_ = std::make_unique<net::Worker>();
@@ -358,8 +359,9 @@ void ServerJava::onSocketMessage(const std::string& text) {
         });
     } else if (type == "inviteAccepted") {
         deliver("Java_com_vessik_ParseX_notifInviteAccpted");
-    } else if (type == "room" || type == "roomDeleted" || type == "match" || type == "roomRecord") {
-        // Room screens and room matches read these through their own requests and polls.
+    } else if (handleRoomPush(*this, type, m)) {
+    } else if (type == "room" || type == "roomDeleted" || type == "match") {
+        // Room screens read these through their own requests.
     } else if (type == "autoPilot") {
         deliver("Java_com_vessik_ParseX_notifAutoPilot");
     } else if (type == "error") {

@@ -101,11 +101,20 @@ class ServerJava {
     std::chrono::steady_clock::time_point lastWarning_{};
 };
 
-// Registration of each Java class's methods (one file each).
+// Registration of each Java class's methods (one file each; ParseX's room matches apart).
 void registerParseX(ServerJava& java);
+void registerRoomMatches(ServerJava& java);
 void registerMultiplayer(ServerJava& java);
 void registerPlatform(ServerJava& java);
 // The WebSocket's pushes that concern the multiplayer class (socket thread).
 bool handleMultiplayerPush(ServerJava& java, const std::string& type, const rapidjson::Value& m);
+// The room match's pushes: its records and its voice messages (socket thread).
+bool handleRoomPush(ServerJava& java, const std::string& type, const rapidjson::Value& m);
+// Main thread: the room whose match the device follows and that has not ended (empty: none),
+// and forgetting it.
+std::string followedRoom();
+void unfollowRoom();
+// Main thread: plays a voice message that arrived, when it names one of the game's clips.
+void playVoiceClip(const std::string& clip);
 
 }  // namespace services

@@ -202,6 +202,27 @@ TEST(LaunchTest, DamagedDataFoldersKeepWhatThePlayerOwns) {
     }
 }
 
+// The notice speaks the player's language: a damaged store on a device set to Arabic.
+TEST(LaunchTest, TheSavedDataNoticeIsInThePlayersLanguage) {
+    namespace fs = std::filesystem;
+    std::string dir = freshDataDir("damaged-ar");
+    std::ofstream(fs::path(dir) / "keyvalue.xml")
+        << R"(<store><entry key="coins" type="int">77</entry><entry key="x" type="int">1)";
+    {
+        GameProcess g({"--data-dir", dir, "--device-language", "ar"});
+        auto reply = g.send(R"({"cmd":"messageboxes"})");
+        ASSERT_TRUE(reply.IsObject() && reply["shown"].IsArray());
+        ASSERT_EQ(reply["shown"].Size(), 1u);
+        const std::string title = reply["shown"][0]["title"].GetString();
+        const std::string text = reply["shown"][0]["text"].GetString();
+        EXPECT_EQ(title, "البيانات المحفوظة");
+        EXPECT_NE(text.find("استُعيد 1 "), std::string::npos) << text;
+        EXPECT_NE(text.find(".damaged-"), std::string::npos) << text;
+        EXPECT_EQ(g.finish(), 0);
+    }
+    fs::remove_all(dir);
+}
+
 // A data folder on a small disk: a write that does not fit answers false and changes nothing,
 // and the next one that fits succeeds.
 TEST(LaunchTest, AFullDiskFailsTheWriteAndNotTheOnesAfter) {

@@ -37,10 +37,11 @@ ServerProcess::ServerProcess(const std::string& name, const std::string& setting
         args.insert(args.end(), {"--settings", settings});
     }
     args.insert(args.end(), extra.begin(), extra.end());
+    const std::string logFile = (dir_ / "log").string();
     pid_ = ::fork();
     if (pid_ == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
+        const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(log, 2);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -61,6 +62,11 @@ ServerProcess::~ServerProcess() {
     }
     std::error_code ec;
     fs::remove_all(dir_, ec);
+}
+
+std::string ServerProcess::log() const {
+    std::ifstream in(dir_ / "log");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::pair<int, std::string> ServerProcess::request(const std::string& method,
@@ -183,22 +189,28 @@ std::string boardText(const rapidjson::Value& match) {
 
 OnlineGame::OnlineGame(const ServerProcess& server, const std::string& name,
                        const std::vector<std::string>& extra)
-    : dir_(freshDataDir("online-" + name)), game_([&] {
-          std::vector<std::string> args = {"--seed",   "7",          "--services",  "server",
-                                           "--server", server.url(), "--data-dir",  dir_,
-                                           "--name",   name,         "--device-id", "dev-" + name};
-          args.insert(args.end(), extra.begin(), extra.end());
-          return args;
-      }()) {}
+    : dir_(freshDataDir("online-" + name)), args_{"--seed",     "7",           "--services",
+                                                  "server",     "--server",    server.url(),
+                                                  "--data-dir", dir_,          "--name",
+                                                  name,         "--device-id", "dev-" + name} {
+    args_.insert(args_.end(), extra.begin(), extra.end());
+    game_ = std::make_unique<GameProcess>(args_);
+}
 
 OnlineGame::~OnlineGame() {
-    game_.finish();
+    game_->finish();
     std::error_code ec;
     fs::remove_all(dir_, ec);
 }
 
+int OnlineGame::restart() {
+    const int status = game_->finish();
+    game_ = std::make_unique<GameProcess>(args_);
+    return status;
+}
+
 bool OnlineGame::ok(const std::string& line) {
-    auto r = game_.send(line);
+    auto r = game_->send(line);
     return r.IsObject() && r.HasMember("ok") && r["ok"].GetBool();
 }
 

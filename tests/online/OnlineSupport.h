@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ class ServerProcess {
     // One request with the given bearer token; the status and body.
     std::pair<int, std::string> request(const std::string& method, const std::string& target,
                                         const std::string& token, const std::string& body = {});
+    // What the server wrote to its standard error: one line per request ("POST /v1/rooms 200
+    // 0.41ms").
+    std::string log() const;
 
   private:
     std::filesystem::path dir_;
@@ -49,7 +53,7 @@ class OnlineGame {
                const std::vector<std::string>& extra = {});
     ~OnlineGame();
     bool ok(const std::string& line);
-    rapidjson::Document send(const std::string& line) { return game_.send(line); }
+    rapidjson::Document send(const std::string& line) { return game_->send(line); }
     bool sync(double seconds = 10);
     void advance(double seconds);
     rapidjson::Document match() { return send(R"({"cmd":"match"})"); }
@@ -64,11 +68,14 @@ class OnlineGame {
     bool play(const Play& p);
     std::string token() const;
     const std::string& dataDir() const { return dir_; }
-    int finish() { return game_.finish(); }
+    int finish() { return game_->finish(); }
+    // Quits the game and launches it again on the same data folder, device id and name.
+    int restart();
 
   private:
     std::string dir_;
-    GameProcess game_;
+    std::vector<std::string> args_;
+    std::unique_ptr<GameProcess> game_;
 };
 
 // The board as one comparable text: card, chip owner and sequence flag of every cell.

@@ -1,9 +1,9 @@
 // Two server processes sharing one PostgreSQL database and one Redis: a device on each is
 // paired into one match, the deal and a checked move cross from one process to the other,
-// an out-of-turn move is refused by the process that owns the match, and a departure
-// crosses too. PostgreSQL and
-// redis-server are started by the test on loopback and stopped at its end; without them
-// the test is skipped with the reason.
+// an out-of-turn move is refused by the process that owns the match, a push caused on one
+// process reaches only the process that holds the player's socket, and a departure crosses
+// too. PostgreSQL and redis-server are started by the test on loopback and stopped at its
+// end; without them the test is skipped with the reason.
 #include <gtest/gtest.h>
 
 #include "PostgresCluster.h"
@@ -12,6 +12,16 @@
 
 using namespace quintara::server;
 using namespace quintara::server::test_support;
+
+namespace {
+// The pushes the fan-out has handed to the process so far (its /metrics).
+double pushesHandedTo(unsigned short port) {
+    const std::string text = request(port, http::verb::get, "/metrics", "").body();
+    const std::string name = "\nquintara_pushes_total ";
+    const auto at = text.find(name);
+    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + name.size());
+}
+}  // namespace
 
 TEST(Cluster, TwoProcessesServeOneMatchThroughRedis) {
     auto& pg = PostgresCluster::shared();
@@ -75,6 +85,19 @@ TEST(Cluster, TwoProcessesServeOneMatchThroughRedis) {
         auto relayed = second.next("relay");
         ASSERT_TRUE(relayed.IsObject());
         EXPECT_EQ(relayed["payload"].GetString(), move);
+
+        // A spend asked of the second process pushes the new balance to the device on the
+        // first, and the second is not even handed that push.
+        const double oneBefore = pushesHandedTo(one.port()), twoBefore = pushesHandedTo(two.port());
+        EXPECT_EQ(request(two.port(), http::verb::post, "/v1/coins/spend", R"({"what":"hint"})",
+                          master.token)
+                      .result_int(),
+                  200);
+        auto profile = master.next("profile");
+        ASSERT_TRUE(profile.IsObject());
+        EXPECT_EQ(profile["player"]["coins"].GetInt64(), 850);
+        EXPECT_EQ(pushesHandedTo(one.port()), oneBefore + 1);
+        EXPECT_EQ(pushesHandedTo(two.port()), twoBefore);
 
         // A departure told on one process reaches the other.
         first.send(R"({"type":"quit"})");

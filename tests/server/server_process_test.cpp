@@ -1,7 +1,9 @@
 // The real quintara-server over loopback: started on port 0 with a throw-away database,
 // two devices sign in, open their WebSockets, are paired, deal and relay a checked move;
-// an oversized body gets 413; SIGTERM stops the process cleanly. Every process and port
-// the test opens is closed at its end.
+// an oversized body gets 413; SIGTERM stops the process cleanly. The limits: sockets per
+// player (the refusal says why), the rate limit, the message size cap, and the idle
+// time-out of a silent connection, plain or WebSocket. Every process and port the test
+// opens is closed at its end.
 #include <gtest/gtest.h>
 
 #include "ProcessSupport.h"
@@ -21,7 +23,10 @@ TEST(ServerProcess, PairsTwoDevicesRelaysACheckedMoveAndStopsOnSigterm) {
         EXPECT_EQ(request(server.port(), http::verb::get, "/healthz", "").result_int(), 200);
 
         Device master(server.port(), "device-m"), other(server.port(), "device-o");
+        // The pong comes after the join was queued: the master is first in the queue.
         master.send(R"({"type":"join","players":2})");
+        master.send(R"({"type":"ping"})");
+        ASSERT_TRUE(master.next("pong").IsObject());
         other.send(R"({"type":"join","players":2})");
         auto found = master.next("matchFound");
         ASSERT_TRUE(found.IsObject());
@@ -94,6 +99,118 @@ TEST(ServerProcess, LimitsOnSocketsRequestsAndMessageSize) {
         device.send(R"({"type":"ping","pad":")" + std::string(1000, 'x') + "\"}");
         EXPECT_FALSE(device.next("pong").IsObject());
         EXPECT_EQ(request(server.port(), http::verb::get, "/healthz", "").result_int(), 200);
+        EXPECT_EQ(server.terminate(), 0);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A WebSocket upgrade with `token`, asked by hand so that a refusal is read whole: the
+// answer, and the connection (a socket after a 101).
+struct Upgrade {
+    net::io_context ioc;
+    tcp::socket socket{ioc};
+    http::response<http::string_body> answer;
+    Upgrade(unsigned short port, const std::string& token) {
+        socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+        http::request<http::empty_body> req(http::verb::get, "/v1/socket", 11);
+        req.set(http::field::host, "127.0.0.1");
+        req.set(http::field::authorization, "Bearer " + token);
+        req.set(http::field::connection, "Upgrade");
+        req.set(http::field::upgrade, "websocket");
+        req.set(http::field::sec_websocket_version, "13");
+        req.set(http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+        http::write(socket, req);
+        beast::flat_buffer buffer;
+        http::response_parser<http::string_body> parser;
+        parser.skip(false);
+        beast::error_code ec;
+        http::read_header(socket, buffer, parser, ec);
+        if (ec) return;
+        // A 101 has no body; a refusal has one.
+        if (parser.get().result_int() != 101) http::read(socket, buffer, parser, ec);
+        answer = parser.release();
+    }
+};
+
+// Whether the server ends the connection within `seconds`: a read ends in an error (not
+// just in the time running out), whatever comes first.
+template <class Stream>
+bool endedWithin(net::io_context& ioc, Stream& stream, int seconds) {
+    beast::flat_buffer buffer;
+    bool ended = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!ended && std::chrono::steady_clock::now() < until) {
+        bool done = false;
+        auto onRead = [&](beast::error_code ec, std::size_t) {
+            done = true;
+            ended = static_cast<bool>(ec);
+        };
+        if constexpr (std::is_same_v<Stream, tcp::socket>) {
+            static char byte;
+            stream.async_read_some(net::buffer(&byte, 1), onRead);
+        } else {
+            stream.async_read(buffer, onRead);
+        }
+        ioc.restart();
+        ioc.run_until(until);
+        if (!done) {
+            beast::get_lowest_layer(stream).cancel();
+            ioc.restart();
+            ioc.run();
+            return false;
+        }
+        buffer.clear();
+    }
+    return ended;
+}
+
+}  // namespace
+
+TEST(ServerProcess, SilentConnectionsCloseAfterIdleSecondsAndTheSocketLimitIsSaid) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("quintara-server-idle-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "settings.json") << R"({"socketsPerPlayer": 2, "idleSeconds": 1})";
+    {
+        ServerProcess server(dir, "", {"--settings", (dir / "settings.json").string()});
+        ASSERT_NE(server.port(), 0);
+        Device silent(server.port(), "device-s");
+
+        // The player's second socket opens; the third is refused, saying why; once one
+        // closes there is room again.
+        auto second = std::make_unique<Upgrade>(server.port(), silent.token);
+        EXPECT_EQ(second->answer.result_int(), 101);
+        Upgrade third(server.port(), silent.token);
+        EXPECT_EQ(third.answer.result_int(), 429);
+        EXPECT_NE(third.answer.body().find("Too many open sockets for this player."),
+                  std::string::npos)
+            << third.answer.body();
+        second.reset();
+        bool reopened = false;
+        for (int i = 0; i < 50 && !reopened; ++i) {  // the close reaches the server first
+            reopened = Upgrade(server.port(), silent.token).answer.result_int() == 101;
+            if (!reopened) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(reopened);
+
+        // A plain connection that sends nothing is closed after idleSeconds.
+        Device talking(server.port(), "device-t");
+        net::io_context ioc;
+        tcp::socket quiet(ioc);
+        quiet.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), server.port()));
+        // A device that talks stays, one that neither talks nor answers pings goes.
+        for (int i = 0; i < 8; ++i) {
+            talking.send(R"({"type":"ping"})");
+            ASSERT_TRUE(talking.next("pong").IsObject()) << "after " << i * 300 << " ms";
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        EXPECT_TRUE(endedWithin(silent.ioc, silent.ws, 3));
+        EXPECT_TRUE(endedWithin(ioc, quiet, 3));
+        talking.send(R"({"type":"ping"})");
+        EXPECT_TRUE(talking.next("pong").IsObject());
         EXPECT_EQ(server.terminate(), 0);
     }
     std::filesystem::remove_all(dir);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "EveryCallback.h"
 #include "engine/jni/Jni.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "services/scripted/NativeDeclarations.h"
@@ -57,4 +58,9 @@ TEST(ScriptedJavaTest, ValueReturningCallbackReportsItsResultAndReleasesIt) {
     w.EndObject();
     EXPECT_STREQ(buf.GetString(), R"({"result":3})");
     EXPECT_EQ(JniHelper::getEnv()->liveLocalRefs(), refs);
+}
+
+// Every callback the Java side may call takes the arguments its declaration promises.
+TEST(ScriptedJavaTest, EveryDeclaredCallbackRunsWithItsDeclaredArguments) {
+    EXPECT_EQ(services_testing::callEveryCallback(), "");
 }

@@ -1,10 +1,12 @@
 #include "GameProcess.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 extern char** environ;
@@ -27,9 +29,12 @@ std::string freshDataDir(const std::string& name) {
 
 GameProcess::GameProcess(const std::vector<std::string>& extraArgs) {
     int toChild[2], fromChild[2];
-    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
-    std::vector<std::string> args = {gameBinary(), "--headless", "--automation", "--assets",
-                                     gameAssets()};
+    // Close-on-exec, so that games started later do not hold this one's standard input open.
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
+    std::vector<std::string> args = {gameBinary(), "--headless", "--automation"};
+    // The build's assets unless the test names its own.
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--assets") == extraArgs.end())
+        args.insert(args.end(), {"--assets", gameAssets()});
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

@@ -154,6 +154,11 @@ std::vector<Picture> buildCatalog() {
     add("UI/voice_btm.png", sz::kTableButton, round(pal::kTeal, Icon::Voice));
     add("UI/msg_btm.png", sz::kTableButton, round(pal::kPurple, Icon::Eye));
     add("UI/nextmove_btm.png", sz::kTableButton, round(pal::kGold, Icon::Bulb));
+    // The replay viewer's step and play buttons.
+    add("UI/replay_back.png", sz::kTableButton, round(pal::kGold, Icon::ArrowLeft));
+    add("UI/replay_forward.png", sz::kTableButton, round(pal::kGold, Icon::ArrowRight));
+    add("UI/replay_play.png", sz::kTableButton, round(pal::kGreen, Icon::Play));
+    add("UI/replay_pause.png", sz::kTableButton, round(pal::kGreen, Icon::Pause));
     add("UI/profile_btm.png", sz::kProfileHotSpot, plain(drawProfileHotSpot));
 
     // --- full-screen pictures -------------------------------------------------------------
@@ -297,6 +302,7 @@ std::vector<Picture> buildCatalog() {
     add("UI/roomCell.png", sz::kRoomCell, [](Canvas& c, const Words&) { drawRow(c, true); });
     addL("UI/startMatch.png", sz::kStartMatch, pillIcon(pal::kGreen, Icon::Play));
     add("UI/room_settings_btn.png", sz::kRoomSettingsIcon, round(pal::kSlate, Icon::Gear));
+    add("UI/room_replays.png", sz::kRoomSettingsIcon, round(pal::kTeal, Icon::Eye));
     addL("UI/create-room.png", sz::kWideButton, pillIcon(pal::kGreen, Icon::Plus));
     addL("UI/save-room.png", sz::kWideButton, pill(pal::kGreen));
     addL("UI/delete-room.png", sz::kWideButton, pillIcon(pal::kRed, Icon::Cross));

@@ -293,6 +293,12 @@ void drawIcon(Canvas& c, Icon icon, const Rect& r, Rgba col) {
             b.poly({24, 10, 88, 50, 24, 90});
             b.fill();
             break;
+        case Icon::Pause:
+            b.poly({20, 12, 42, 12, 42, 88, 20, 88});
+            b.fill();
+            b.poly({58, 12, 80, 12, 80, 88, 58, 88});
+            b.fill();
+            break;
         case Icon::PaperPlane: {
             b.poly({6, 46, 94, 8, 62, 92, 46, 58});
             b.fill();

@@ -44,7 +44,8 @@ enum class Icon {
     Book,
     Key,
     Crown,
-    Robot
+    Robot,
+    Pause
 };
 
 // Draws `icon` filling the square box `r` in colour `col`.

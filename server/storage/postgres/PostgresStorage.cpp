@@ -1,11 +1,13 @@
-// The PostgreSQL driver over libpq: each statement runs with PQexecParams (parameters sent
-// apart from the text, "?" rewritten to $1, $2, ...), rows are read as text. Lock waits and
-// serialisation failures read as busy, a full disk as full.
+// The PostgreSQL driver over libpq: each statement text is prepared once per connection
+// ("?" rewritten to $1, $2, ...) and run with PQexecPrepared (parameters sent apart from the
+// text), rows are read as text. Lock waits and serialisation failures read as busy, a full
+// disk as full.
 #include "storage/postgres/PostgresStorage.h"
 
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <unordered_map>
 #include <vector>
 
 #include "storage/sql/SqlStorage.h"
@@ -39,19 +41,46 @@ std::string numbered(const std::string& sql) {
     return out;
 }
 
+// The server-side names of the statements prepared on one connection, by their text.
+class Prepared {
+  public:
+    explicit Prepared(PGconn* conn) : conn_(conn) {}
+    // The statement's name, prepared now if new; null (with `failure` set) when it does
+    // not prepare.
+    const std::string* name(const std::string& sql, PGresult*& failure) {
+        auto it = names_.find(sql);
+        if (it != names_.end()) return &it->second;
+        const std::string n = "q" + std::to_string(names_.size());
+        PGresult* res = PQprepare(conn_, n.c_str(), numbered(sql).c_str(), 0, nullptr);
+        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+            failure = res;
+            return nullptr;
+        }
+        PQclear(res);
+        return &names_.emplace(sql, n).first->second;
+    }
+
+  private:
+    PGconn* conn_;
+    std::unordered_map<std::string, std::string> names_;
+};
+
 class PgStatement final : public SqlStatement {
   public:
-    PgStatement(PGconn* conn, const std::string& sql) : conn_(conn), sql_(numbered(sql)) {}
+    PgStatement(PGconn* conn, Prepared& prepared, const std::string& sql)
+        : conn_(conn), prepared_(prepared), sql_(sql) {}
     ~PgStatement() override { PQclear(res_); }
     void bind(std::int64_t v) override { params_.push_back(std::to_string(v)); }
     void bind(const std::string& v) override { params_.push_back(v); }
     Step step() override {
         if (!ran_) {
             ran_ = true;
+            const std::string* name = prepared_.name(sql_, res_);
+            if (!name) return Error;
             std::vector<const char*> values;
             for (const auto& p : params_) values.push_back(p.c_str());
-            res_ = PQexecParams(conn_, sql_.c_str(), static_cast<int>(values.size()), nullptr,
-                                values.data(), nullptr, nullptr, 0);
+            res_ = PQexecPrepared(conn_, name->c_str(), static_cast<int>(values.size()),
+                                  values.data(), nullptr, nullptr, 0);
             const auto status = PQresultStatus(res_);
             if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return Error;
             rows_ = PQntuples(res_);
@@ -81,6 +110,7 @@ class PgStatement final : public SqlStatement {
 
   private:
     PGconn* conn_;
+    Prepared& prepared_;
     std::string sql_;
     std::vector<std::string> params_;
     PGresult* res_ = nullptr;
@@ -90,11 +120,11 @@ class PgStatement final : public SqlStatement {
 
 class PgConnection final : public SqlConnection {
   public:
-    explicit PgConnection(PGconn* conn) : conn_(conn) {}
+    explicit PgConnection(PGconn* conn) : conn_(conn), prepared_(conn) {}
     ~PgConnection() override { PQfinish(conn_); }
     Dialect dialect() const override { return Dialect::Postgres; }
     std::unique_ptr<SqlStatement> prepare(const std::string& sql) override {
-        return std::make_unique<PgStatement>(conn_, sql);
+        return std::make_unique<PgStatement>(conn_, prepared_, sql);
     }
     std::unique_ptr<DbError> exec(const std::string& sql) override {
         PGresult* res = PQexec(conn_, sql.c_str());
@@ -108,6 +138,7 @@ class PgConnection final : public SqlConnection {
 
   private:
     PGconn* conn_;
+    Prepared prepared_;
 };
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <utility>
 
+#include "common/Json.h"
 #include "storage/ListText.h"
 #include "storage/Schema.h"
 
@@ -87,8 +89,10 @@ class SqlStorage final : public Storage {
 
     // Runs `body` in one IMMEDIATE transaction; a refusal or a failed statement rolls all of
     // it back. The writer lock is taken at BEGIN, so a busy database fails before any work.
+    // Inside a batch the transaction is a savepoint of the batch's.
     template <class T>
     Outcome<T> tx(const std::function<Outcome<T>()>& body) {
+        if (batch_) return savepoint(body);
         if (auto e = db_.exec(postgres_ ? "BEGIN" : "BEGIN IMMEDIATE")) return storageFault(*e);
         try {
             Outcome<T> result = body();
@@ -106,9 +110,27 @@ class SqlStorage final : public Storage {
             return storageFault(f.error);
         }
     }
-    // Reads outside a write transaction (WAL readers never block the writer).
+    template <class T>
+    Outcome<T> savepoint(const std::function<Outcome<T>()>& body) {
+        if (spoiled_) return *spoiled_;
+        if (auto e = db_.exec("SAVEPOINT op")) return storageFault(*e);
+        try {
+            Outcome<T> result = body();
+            if (!result) db_.exec("ROLLBACK TO op");
+            db_.exec("RELEASE op");
+            return result;
+        } catch (const Failed& f) {
+            // The batch is lost whatever happens here (SQLite may have rolled it back already).
+            db_.exec("ROLLBACK TO op");
+            db_.exec("RELEASE op");
+            return storageFault(f.error);
+        }
+    }
+    // Reads outside a write transaction (WAL readers never block the writer); inside a batch
+    // they see the batch's writes.
     template <class T>
     Outcome<T> read(const std::function<Outcome<T>()>& body) {
+        if (spoiled_) return *spoiled_;
         try {
             return body();
         } catch (const Failed& f) {
@@ -116,15 +138,37 @@ class SqlStorage final : public Storage {
         }
     }
 
+    // A batch that cannot begin is spoiled from the start.
+    Outcome<Done> beginBatch() override {
+        batch_ = true;
+        spoiled_.reset();
+        if (auto e = db_.exec(postgres_ ? "BEGIN" : "BEGIN IMMEDIATE")) return storageFault(*e);
+        return Done{};
+    }
+
+    Outcome<Done> endBatch() override {
+        batch_ = false;
+        std::optional<Fault> failed = std::move(spoiled_);
+        spoiled_.reset();
+        if (!failed) {
+            if (auto e = db_.exec("COMMIT")) failed = storageFault(*e);
+        }
+        if (!failed) return Done{};
+        db_.exec("ROLLBACK");
+        return *failed;
+    }
+
     Fault storageFault(const DbError& e) {
         ++errors_;
-        if (e.kind == DbError::Busy)
-            return refuse(Refusal::Storage,
-                          "The database is busy; nothing was changed, try again.");
-        if (e.kind == DbError::Full)
-            return refuse(Refusal::Storage, "The database's disk is full; nothing was changed.");
-        return refuse(Refusal::Storage,
-                      "The database failed (" + e.message + "); nothing was changed.");
+        Fault f =
+            e.kind == DbError::Busy
+                ? refuse(Refusal::Storage, "The database is busy; nothing was changed, try again.")
+            : e.kind == DbError::Full
+                ? refuse(Refusal::Storage, "The database's disk is full; nothing was changed.")
+                : refuse(Refusal::Storage,
+                         "The database failed (" + e.message + "); nothing was changed.");
+        if (batch_ && !spoiled_) spoiled_ = f;
+        return f;
     }
 
     std::int64_t errorCount() const override { return errors_; }
@@ -464,11 +508,21 @@ class SqlStorage final : public Storage {
         });
     }
 
+    Outcome<Done> renewRoom(Id id, std::int64_t expiresAt) override {
+        return tx<Done>([&]() -> Outcome<Done> {
+            Stmt s(db_, "UPDATE rooms SET expires_at = ? WHERE id = ?");
+            s.bind(expiresAt).bind(id);
+            s.run();
+            return Done{};
+        });
+    }
+
     Outcome<Done> deleteRoom(Id id) override {
         return tx<Done>([&]() -> Outcome<Done> {
             for (const char* q :
                  {"DELETE FROM match_records WHERE room_id = ?",
                   "DELETE FROM room_matches WHERE room_id = ?",
+                  "DELETE FROM finished_matches WHERE room_id = ?",
                   "DELETE FROM room_members WHERE room_id = ?", "DELETE FROM rooms WHERE id = ?"}) {
                 Stmt s(db_, q);
                 s.bind(id);
@@ -496,12 +550,12 @@ class SqlStorage final : public Storage {
         });
     }
 
-    Outcome<std::vector<RoomRow>> invitationsOf(Id player) override {
+    Outcome<std::vector<RoomRow>> invitationsOf(Id player, std::int64_t now) override {
         return read<std::vector<RoomRow>>([&]() -> Outcome<std::vector<RoomRow>> {
             return roomsWhere(
                 "SELECT r.id FROM rooms r JOIN room_members rm ON rm.room_id = r.id WHERE "
                 "rm.player_id = ? AND rm.status = 'invited' AND r.expires_at > ? ORDER BY r.id",
-                player, 0);
+                player, now);
         });
     }
 
@@ -573,8 +627,8 @@ class SqlStorage final : public Storage {
 
     Outcome<Done> appendRecord(Id id, std::size_t index, const std::string& record,
                                const std::string& played, const std::vector<std::string>& hands,
-                               bool ended, const std::vector<Change>& changes,
-                               std::int64_t now) override {
+                               bool ended, const std::vector<Change>& changes, std::int64_t now,
+                               const FinishedMatchRow* finished) override {
         return tx<Done>([&]() -> Outcome<Done> {
             Stmt r(db_,
                    "INSERT INTO match_records (room_id, seq, record, played) VALUES (?, ?, ?, ?) "
@@ -592,7 +646,75 @@ class SqlStorage final : public Storage {
                     changes, "room-match:" + std::to_string(id) + ":" + std::to_string(index), now);
                 if (!c) return c.fault();
             }
+            if (finished) {
+                Stmt f(
+                    db_,
+                    "INSERT INTO finished_matches (room_id, ended_at, winner_chip, names, dealt, "
+                    "hands, records) VALUES (?, ?, ?, ?, ?, ?, ?)");
+                f.bind(id)
+                    .bind(finished->endedAt)
+                    .bind(finished->winnerChip)
+                    .bind(namesText(finished->names))
+                    .bind(joinInts(finished->dealt, ','))
+                    .bind(joinTexts(finished->hands, '^'))
+                    .bind(joinTexts(finished->records, '^'));
+                f.run();
+            }
             return Done{};
+        });
+    }
+
+    static std::string namesText(const std::vector<std::string>& names) {
+        return JsonOut().begin().strings("names", names).end().text();
+    }
+    static std::vector<std::string> namesOf(const std::string& text) {
+        auto in = JsonIn::parse(text);
+        if (!in) return {};
+        auto names = in->texts("names", 6, 256);
+        return names ? names.value() : std::vector<std::string>{};
+    }
+    static FinishedMatchRow readFinished(Stmt& s) {
+        FinishedMatchRow m;
+        m.id = s.i64(0);
+        m.room = s.i64(1);
+        m.endedAt = s.i64(2);
+        m.winnerChip = static_cast<int>(s.i64(3));
+        m.names = namesOf(s.text(4));
+        m.dealt = splitInts(s.text(5), ',');
+        m.hands = splitTexts(s.text(6), '^');
+        m.records = splitTexts(s.text(7), '^');
+        return m;
+    }
+    static constexpr const char* kFinishedColumns =
+        "SELECT id, room_id, ended_at, winner_chip, names, dealt, hands, records FROM "
+        "finished_matches WHERE room_id = ?";
+
+    Outcome<std::vector<FinishedMatchRow>> finishedMatches(Id room, int limit) override {
+        return read<std::vector<FinishedMatchRow>>([&]() -> Outcome<std::vector<FinishedMatchRow>> {
+            Stmt s(db_, std::string(kFinishedColumns) + " ORDER BY ended_at DESC, id DESC LIMIT ?");
+            s.bind(room).bind(limit);
+            std::vector<FinishedMatchRow> out;
+            while (s.row()) out.push_back(readFinished(s));
+            return out;
+        });
+    }
+
+    Outcome<std::optional<FinishedMatchRow>> finishedMatch(Id room, Id match) override {
+        return read<std::optional<FinishedMatchRow>>(
+            [&]() -> Outcome<std::optional<FinishedMatchRow>> {
+                Stmt s(db_, std::string(kFinishedColumns) + " AND id = ?");
+                s.bind(room).bind(match);
+                if (!s.row()) return std::optional<FinishedMatchRow>();
+                return std::optional<FinishedMatchRow>(readFinished(s));
+            });
+    }
+
+    Outcome<std::int64_t> purgeFinishedMatches(std::int64_t before) override {
+        return tx<std::int64_t>([&]() -> Outcome<std::int64_t> {
+            Stmt s(db_, "DELETE FROM finished_matches WHERE ended_at < ?");
+            s.bind(before);
+            s.run();
+            return s.affected();
         });
     }
 
@@ -626,6 +748,8 @@ class SqlStorage final : public Storage {
     SqlConnection& db_;
     bool postgres_;
     std::atomic<std::int64_t> errors_{0};
+    bool batch_ = false;
+    std::optional<Fault> spoiled_;  // the first failure inside the batch
 };
 
 }  // namespace

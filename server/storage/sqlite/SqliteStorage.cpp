@@ -1,10 +1,14 @@
 // The SQLite driver: one connection, WAL journal with full synchronous commits (an
 // acknowledged write survives a crash or power loss), a busy time-out, the database file
-// created owner-only because it holds session hashes.
+// created owner-only because it holds session hashes. Prepared statements are kept by their
+// text and reused (reset, bindings cleared) instead of being compiled for every call.
 #include "storage/sqlite/SqliteStorage.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+
+#include <unordered_map>
+#include <vector>
 
 #include "storage/sql/SqlStorage.h"
 
@@ -22,12 +26,49 @@ DbError errorOf(int rc, sqlite3* db) {
     return e;
 }
 
+// Compiled statements by their text, handed out one user at a time and taken back reset.
+class StatementCache {
+  public:
+    using Idle = std::vector<sqlite3_stmt*>;
+    explicit StatementCache(sqlite3* db) : db_(db) {}
+    ~StatementCache() {
+        for (auto& [sql, idle] : idle_)
+            for (sqlite3_stmt* s : idle) sqlite3_finalize(s);
+    }
+    // Null with the error code in `rc` when the text does not compile. `home` is where the
+    // statement goes back to.
+    sqlite3_stmt* take(const std::string& sql, Idle*& home, int& rc) {
+        home = &idle_[sql];
+        rc = SQLITE_OK;
+        if (!home->empty()) {
+            sqlite3_stmt* s = home->back();
+            home->pop_back();
+            return s;
+        }
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size() + 1),
+                                SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        return s;
+    }
+    static void give(Idle& home, sqlite3_stmt* s) {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        home.push_back(s);
+    }
+
+  private:
+    sqlite3* db_;
+    std::unordered_map<std::string, Idle> idle_;  // nodes never move: `home` stays valid
+};
+
 class SqliteStatement final : public SqlStatement {
   public:
-    SqliteStatement(sqlite3* db, const std::string& sql) : db_(db) {
-        rc_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr);
+    SqliteStatement(sqlite3* db, StatementCache& cache, const std::string& sql) : db_(db) {
+        stmt_ = cache.take(sql, home_, rc_);
     }
-    ~SqliteStatement() override { sqlite3_finalize(stmt_); }
+    ~SqliteStatement() override {
+        if (stmt_) StatementCache::give(*home_, stmt_);
+    }
     void bind(std::int64_t v) override { sqlite3_bind_int64(stmt_, ++n_, v); }
     void bind(const std::string& v) override {
         sqlite3_bind_text(stmt_, ++n_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
@@ -54,6 +95,7 @@ class SqliteStatement final : public SqlStatement {
 
   private:
     sqlite3* db_;
+    StatementCache::Idle* home_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     int rc_ = SQLITE_OK, n_ = 0;
     std::int64_t affected_ = 0;
@@ -61,20 +103,24 @@ class SqliteStatement final : public SqlStatement {
 
 class SqliteConnection final : public SqlConnection {
   public:
-    explicit SqliteConnection(sqlite3* db) : db_(db) {}
-    ~SqliteConnection() override { sqlite3_close(db_); }
+    explicit SqliteConnection(sqlite3* db) : handle_{db}, cache_(db) {}
     Dialect dialect() const override { return Dialect::Sqlite; }
     std::unique_ptr<SqlStatement> prepare(const std::string& sql) override {
-        return std::make_unique<SqliteStatement>(db_, sql);
+        return std::make_unique<SqliteStatement>(handle_.db, cache_, sql);
     }
     std::unique_ptr<DbError> exec(const std::string& sql) override {
-        const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+        const int rc = sqlite3_exec(handle_.db, sql.c_str(), nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) return nullptr;
-        return std::make_unique<DbError>(errorOf(rc, db_));
+        return std::make_unique<DbError>(errorOf(rc, handle_.db));
     }
 
   private:
-    sqlite3* db_;
+    // Closed last, after the cache has finalized every statement.
+    struct Handle {
+        sqlite3* db;
+        ~Handle() { sqlite3_close(db); }
+    } handle_;
+    StatementCache cache_;
 };
 
 }  // namespace

@@ -110,8 +110,12 @@ TEST(StoreDamageTest, DamagedStoresAreSalvagedAndKept) {
         auto aside = setAside(dir);
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(readFile(aside[0]), c.text);
-        EXPECT_NE(kv.takeNotice(), "");
-        EXPECT_EQ(kv.takeNotice(), "") << "the notice is given once";
+        const KeyValueStore::Notice notice = kv.takeNotice();
+        EXPECT_EQ(notice.state, KeyValueStore::OpenState::Salvaged);
+        EXPECT_EQ(notice.kept, c.kept.size());
+        EXPECT_EQ(notice.dropped, c.dropped);
+        EXPECT_EQ(notice.keptAs, aside[0].filename().string());
+        EXPECT_TRUE(kv.takeNotice().empty()) << "the notice is given once";
         // The next flush writes the salvaged entries; the copy stays.
         ASSERT_TRUE(kv.flush());
         kv.open(dir.string());

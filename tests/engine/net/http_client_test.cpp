@@ -291,5 +291,22 @@ TEST_F(HttpClientTest, AnswersOfAClientThatIsGoneAreDropped) {
     EXPECT_FALSE(a.arrived);
 }
 
+// A fresh process whose first request is still being started when it exits: the exit must not
+// find a worker inside libcurl or the TLS library while they clean up.
+TEST(HttpClientExit, AProcessExitingWithARequestUnderWayExitsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EXIT(
+            {
+                auto* r = HttpRequest::create();
+                r->setUrl("http://127.0.0.1:9/photo.png");
+                HttpClient::getInstance()->send(r);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << i;
+    }
+}
+
 }  // namespace
 }  // namespace qe::test

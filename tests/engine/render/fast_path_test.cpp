@@ -1,7 +1,9 @@
 // The software target's copies of turned and mirrored quads: the same pixels as the triangle
 // rasterizer draws for them, within rounding, and actually used.
+#include <cmath>
 #include <cstdlib>
 
+#include "engine/render/SoftRaster.h"
 #include "engine/scene/Sprite.h"
 #include "tests/engine/render/OffscreenFixture.h"
 
@@ -76,6 +78,64 @@ TEST_F(FastPathTest, TurnedAndMirroredSpritesMatchTheRasterizer) {
     }
     EXPECT_LE(worst, 6);
     EXPECT_LT(double(total) / double(pixels.size()), 0.05);
+}
+
+}  // namespace
+}  // namespace qe::test
+
+namespace qe::test {
+namespace {
+
+// Pictures turned by any angle, white and blended normally (turned sprites) or tinted and
+// added (particles): the integer filters draw what the exact floating-point path draws, within
+// rounding, edges and soft parts included.
+TEST(TurnedPictures, TheIntegerFiltersMatchTheExactPath) {
+    const int w = 41, h = 29;
+    std::vector<uint8_t> texels(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &texels[(size_t(y) * w + x) * 4];
+            p[0] = uint8_t(x * 255 / (w - 1));
+            p[1] = uint8_t(y * 255 / (h - 1));
+            p[2] = uint8_t(((x / 3 + y / 5) % 2) * 200);
+            p[3] = (x < 3 && y < 3) ? 0 : (x + y) % 11 == 0 ? 90 : 255;
+        }
+    const soft::Image img{texels.data(), w, h};
+    const struct {
+        BlendMode mode;
+        Color4B tint;
+    } kinds[] = {{BlendMode::ALPHA, {255, 255, 255, 255}},
+                 {BlendMode::ADDITIVE, {255, 255, 255, 255}},
+                 {BlendMode::ADDITIVE, {230, 140, 30, 170}}};
+    for (const auto& kind : kinds)
+        for (float degrees : {3.f, 17.f, 45.f, 128.f, 233.5f, -71.f}) {
+            SCOPED_TRACE(testing::Message() << degrees << " degrees, mode " << int(kind.mode)
+                                            << ", tint alpha " << int(kind.tint.a));
+            std::vector<uint32_t> exact(160 * 160, 0xff204060u), fast = exact;
+            const float cs = std::cos(degrees * 3.14159265f / 180),
+                        sn = std::sin(degrees * 3.14159265f / 180);
+            auto at = [&](float x, float y) {
+                const float sx = (x - 0.5f) * w * 2.2f, sy = (y - 0.5f) * h * 2.2f;
+                return Vec2{80.3f + cs * sx - sn * sy, 79.6f + sn * sx + cs * sy};
+            };
+            const Color4B c = kind.tint;
+            const Vertex quad[6] = {{at(0, 0), c, {0, 0}}, {at(1, 0), c, {1, 0}},
+                                    {at(0, 1), c, {0, 1}}, {at(0, 1), c, {0, 1}},
+                                    {at(1, 0), c, {1, 0}}, {at(1, 1), c, {1, 1}}};
+            for (auto* px : {&exact, &fast}) {
+                soft::Target t{px->data(), 160, 160, 160, 0, 0, 160, 160};
+                soft::drawTriangles(t, &img, quad, 6, kind.mode, px == &exact);
+            }
+            int worst = 0, changed = 0;
+            for (size_t i = 0; i < exact.size(); ++i) {
+                changed += exact[i] != 0xff204060u;
+                for (int shift = 0; shift < 32; shift += 8)
+                    worst = std::max(worst, std::abs(int((exact[i] >> shift) & 0xff) -
+                                                     int((fast[i] >> shift) & 0xff)));
+            }
+            EXPECT_GT(changed, 4000);  // the picture was drawn
+            EXPECT_LE(worst, 2);
+        }
 }
 
 }  // namespace

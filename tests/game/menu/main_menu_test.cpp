@@ -369,16 +369,20 @@ TEST_F(MainMenuTest, RoomsAnswerThatTheMenuDidNotAskForIsIgnored) {
     ASSERT_TRUE(tapPicture(kPrivateBox));
     javaCallback("Java_com_vessik_ParseX_setRoomNameAndIds", R"([["A^r1"]])");
     advance(0.2);
-    const size_t rows = shared()->roomsPlayerSprites.size();
-    ASSERT_EQ(rows, 1u);
-    shared()->reloadRoomsAfterImages = false;
+    ASSERT_EQ(shared()->roomsPlayerSprites.size(), 1u);
+    advance(0.5);
+    EXPECT_EQ(runningScreen(), "PrivateRooms");
 
-    // No overlay on show now: a second answer changes nothing.
+    // Back on a menu that asked for nothing: a second answer changes nothing.
+    menu = freshMenu();
+    const size_t rows = shared()->roomsPlayerSprites.size();
+    shared()->reloadRoomsAfterImages = false;
     ASSERT_EQ(menu->getChildByTag(KXMainMenu::kRoomsLoadingTag), nullptr);
     javaCallback("Java_com_vessik_ParseX_setRoomNameAndIds", R"([["A^r1", "B^r2", "C^r3"]])");
     advance(0.2);
     EXPECT_EQ(shared()->roomsPlayerSprites.size(), rows);
     EXPECT_FALSE(shared()->reloadRoomsAfterImages);
+    EXPECT_EQ(runningScreen(), "KXMainMenu");
 }
 
 TEST_F(MainMenuTest, ReopeningTheRoomsAsksAgainWhenTheMenuIsBuilt) {

@@ -155,6 +155,9 @@ class RequestTest : public BridgeTest {
             {"checkRoomExpiry",
              [] { parse()->checkRoomExpiry("r9", 2); },
              {{kParse, "checkRoomExpiry", "(" + S + "I)Z", R"(["r9",2])"}}},
+            {"renewRoom",
+             [] { parse()->renewRoom("r9", 2); },
+             {{kParse, "renewRoom", "(" + S + "I)Z", R"(["r9",2])"}}},
             {"createMatch",
              [] {
                  parse()->createMatch("r9", 5, {"0,-9,-9,-9,-9,12,0,-9"}, {"c 4", "h 11"},
@@ -286,6 +289,7 @@ TEST_F(RequestTest, YesNoRequestsAnswerWhatJavaReturnsAndFalseWhenMissing) {
          }},
         {"checkIfMatchExist", [] { return parse()->checkIfMatchExist("r1", 0); }},
         {"checkRoomExpiry", [] { return parse()->checkRoomExpiry("r1", 0); }},
+        {"renewRoom", [] { return parse()->renewRoom("r1", 0); }},
     };
     auto& java = services::ScriptedJava::getInstance();
     for (const auto& c : cases) {

@@ -282,3 +282,53 @@ TEST_F(SoundShopTest, TheMatchsVoiceButtonOpensThePickerUntilAMessageIsOwned) {
 }
 
 }  // namespace
+
+// The shipped catalogue is whole; each damaged shape is named, the rest still checked.
+TEST(VoiceCatalogue, EveryUnusablePartIsNamed) {
+    EXPECT_EQ(voicemessages::catalogueProblems(shared()->soundsDictionary),
+              std::vector<std::string>{});
+    auto entry = [](qe::ValueMap fields) { return qe::Value(qe::ValueVector{qe::Value(fields)}); };
+    auto accent = [](const char* key, qe::Value v) {
+        return qe::Value(qe::ValueMap{{key, std::move(v)}});
+    };
+    const qe::ValueMap good = {{"name", qe::Value("hello")},
+                               {"count", qe::Value(3)},
+                               {"displayName", qe::Value("Hello!")}};
+    auto with = [&](const char* key, qe::Value v) {
+        qe::ValueMap m = good;
+        m[key] = std::move(v);
+        return m;
+    };
+    const struct {
+        const char* what;
+        qe::ValueMap catalogue;
+        const char* named;
+    } cases[] = {
+        {"nothing", {}, "it holds no languages"},
+        {"a language as text", {{"ENGLISH", qe::Value("x")}}, "language \"ENGLISH\" is not"},
+        {"an accent as a number",
+         {{"ENGLISH", accent("AMERICAN", qe::Value(4))}},
+         "accent \"ENGLISH/AMERICAN\" is not a list"},
+        {"a message as text",
+         {{"ENGLISH", accent("AMERICAN", qe::Value(qe::ValueVector{qe::Value("hi")}))}},
+         "message ENGLISH/AMERICAN/0 is not a dictionary"},
+        {"no name",
+         {{"ENGLISH", accent("AMERICAN", entry(with("name", qe::Value(7))))}},
+         "has no text \"name\""},
+        {"a count as text",
+         {{"ENGLISH", accent("AMERICAN", entry(with("count", qe::Value("3"))))}},
+         "has no whole number \"count\""},
+        {"a count of a billion",
+         {{"ENGLISH", accent("AMERICAN", entry(with("count", qe::Value(1000000000))))}},
+         "a \"count\" of 1000000000"},
+        {"a clip that is not there",
+         {{"ENGLISH", accent("AMERICAN", entry(with("count", qe::Value(4))))}},
+         "\"sounds/american/hello4.mp3\", which is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto problems = voicemessages::catalogueProblems(c.catalogue);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find(c.named), std::string::npos) << problems[0];
+    }
+}
