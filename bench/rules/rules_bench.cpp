@@ -318,10 +318,13 @@ void BM_LevelMove(benchmark::State& state) {
     XorShift engine{0x9E3779B9u};
     const RandomSource random = [&engine] { return engine(); };
     std::size_t k = 0;
+    const std::int64_t allocationsBefore = allocations;
     for (auto _ : state) {
         const TableView view = views[k++ % views.size()].view();
         benchmark::DoNotOptimize(chooseLevelMove(level, view, random));
     }
+    state.counters["allocs/move"] = static_cast<double>(allocations - allocationsBefore) /
+                                    static_cast<double>(std::max<std::size_t>(k, 1));
     state.SetLabel(std::string(computerLevelName(level)) + ", " + std::to_string(views.size()) +
                    " positions");
 }

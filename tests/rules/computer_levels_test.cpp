@@ -84,6 +84,70 @@ TEST(LevelMatches, EveryPairingPlaysLegalMatchesToTheirEnd) {
     EXPECT_GT(easyTurns, 200);
 }
 
+// What seat 1 is told of seat 0's hand: exactly the cards seat 0 drew while they lay face
+// up and still holds. The next card is hidden once seat 0 has drawn, so after a pass of seat
+// 1 seat 0 draws a card nobody saw. Seat 1 passes every third turn; what seat 0 drew is read
+// from its hand at its next turn.
+TEST(LevelMatches, TheSecondSeatKnowsOnlyTheDrawsThatLayFaceUp) {
+    struct Turn {
+        int seat;
+        std::vector<int> ids;  // seat 0: its hand; seat 1: the known cards of seat 0
+        std::optional<ComputerMove> move;
+    };
+    auto idsOf = [](std::span<const HandCard> cards) {
+        std::vector<int> ids;
+        for (const HandCard& c : cards) ids.push_back(c.cardId);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    int hiddenDraws = 0;  // checked after seat 0 drew a hidden card
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        const SeatChooser medium =
+            levelChooser({ComputerLevel::Medium, ComputerLevel::Medium}, seed);
+        std::vector<Turn> turns;
+        int ownTurns = 0;
+        playLevelMatch(seed, [&](int seat, const TableView& view) {
+            std::optional<ComputerMove> move;
+            if (seat == 0 || ++ownTurns % 3 != 0) move = medium(seat, view);
+            turns.push_back({seat, idsOf(seat == 0 ? view.hand : view.opponentKnownCards), move});
+            return move;
+        });
+        // Replays seat 0's draws: a draw lay face up unless seat 0 had drawn last.
+        std::vector<int> faceUp;
+        bool seat0DrewLast = false;
+        bool drawFaceUp = false;  // of seat 0's last turn
+        const Turn* lastOfSeat0 = nullptr;
+        for (std::size_t t = 0; t < turns.size(); ++t) {
+            const Turn& turn = turns[t];
+            if (turn.seat == 0) {
+                drawFaceUp = turn.move && !seat0DrewLast;
+                if (turn.move) seat0DrewLast = true;
+                lastOfSeat0 = &turn;
+                continue;
+            }
+            if (turn.move) seat0DrewLast = false;
+            // Seat 0's hand now: its next turn's hand (the match may end before it).
+            const Turn* next = nullptr;
+            for (std::size_t u = t + 1; u < turns.size() && !next; ++u)
+                if (turns[u].seat == 0) next = &turns[u];
+            if (!lastOfSeat0 || !next) continue;
+            if (drawFaceUp) {
+                for (int id : next->ids)
+                    if (std::find(lastOfSeat0->ids.begin(), lastOfSeat0->ids.end(), id) ==
+                        lastOfSeat0->ids.end())
+                        faceUp.push_back(id);
+            }
+            std::vector<int> expected;
+            for (int id : next->ids)
+                if (std::find(faceUp.begin(), faceUp.end(), id) != faceUp.end())
+                    expected.push_back(id);
+            EXPECT_EQ(turn.ids, expected) << "seed " << seed << ", turn " << t;
+            hiddenDraws += lastOfSeat0->move && !drawFaceUp;
+        }
+    }
+    EXPECT_GT(hiddenDraws, 10);
+}
+
 // clang-format off
 // Blue (the computer) has four in row 5 from (1, 5) to (4, 5); Green has four in column 8
 // from (8, 1) to (8, 4), open at (8, 0) and (8, 5).

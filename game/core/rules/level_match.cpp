@@ -22,6 +22,9 @@ LevelMatchResult playLevelMatch(std::uint32_t dealSeed, const SeatChooser& choos
     std::optional<HandCard> nextCard = deal.nextCard;
     std::vector<HandCard> played;
     std::vector<HandCard> seenDrawsOfSeat0;  // face up on their way into seat 0's hand
+    // The next card lies face up once seat 1 has drawn (and at the deal) and hidden once seat
+    // 0 has: after a pass of seat 1, seat 0 draws the hidden card meant for seat 1.
+    bool nextFaceUp = true;
     const std::array<int, 2> chips{kLocalChipOffline, kComputerChip};
     SequenceCounts counts;
     LevelMatchResult result;
@@ -68,9 +71,9 @@ LevelMatchResult playLevelMatch(std::uint32_t dealSeed, const SeatChooser& choos
         if (seat == 0) {
             std::erase_if(seenDrawsOfSeat0,
                           [&](const HandCard& seen) { return seen.cardId == card.cardId; });
-            if (!deck.empty() && nextCard) seenDrawsOfSeat0.push_back(*nextCard);
+            if (!deck.empty() && nextCard && nextFaceUp) seenDrawsOfSeat0.push_back(*nextCard);
         }
-        refillHand(hand, deck, nextCard, draw);
+        if (refillHand(hand, deck, nextCard, draw)) nextFaceUp = seat == 1;
         ++result.plays;
     }
     result.sequences = {counts[chips[0]], counts[chips[1]]};
