@@ -282,7 +282,8 @@ struct SavedView {
 
     TableView view() const {
         return {board,  hand,  kComputerChip,    kLocalChipOffline, counts,  deck,
-                played, known, opponentHandSize, pileSize,          history, true};
+                played, known, opponentHandSize, pileSize,          history, true,
+                {}};
     }
 };
 

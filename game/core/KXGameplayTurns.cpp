@@ -187,7 +187,7 @@ void KXGameplay::compTurn(std::vector<Card*> hand) {
     if (gameOver || turnFlags.empty() || turnFlags[0]) return;
     turnFlags[0] = true;
     // What the computer's seat sees: its hand, the board, the cards played, the player's
-    // draws that lay face up, and counts.
+    // draws that lay face up, its own next card when it lies face up, and counts.
     const std::vector<rules::HandCard> ownHand = handCardsOf(hand);
     std::vector<rules::HandCard> deckCards, played, knownOfPlayer;
     for (const qe::RefPtr<Card>& card : pileCards_) {
@@ -203,6 +203,10 @@ void KXGameplay::compTurn(std::vector<Card*> hand) {
             std::find(shownFaceUp_.begin(), shownFaceUp_.end(), entry.cardId) != shownFaceUp_.end())
             knownOfPlayer.push_back(entry);
     }
+    // Its own next card lies face up only when the player let the time run out.
+    std::optional<rules::HandCard> ownNextCard;
+    if (nextCard && nextCardSprite && nextCardSprite->isVisible())
+        ownNextCard = nextCard->handCard();
     const rules::TableView view{boardState,
                                 ownHand,
                                 rules::kComputerChip,
@@ -214,7 +218,8 @@ void KXGameplay::compTurn(std::vector<Card*> hand) {
                                 static_cast<int>(playerHand.size()),
                                 static_cast<int>(fullCardDeck.size()),
                                 playHistory_,
-                                true};
+                                true,
+                                ownNextCard};
     const std::optional<rules::ComputerMove> move =
         rules::chooseLevelMove(KXSharedData::getSharedInstance()->computerLevel, view, random());
     if (!move) {

@@ -85,7 +85,8 @@ std::string checkLevelMove(const LevelPosition& position) {
                                 7,
                                 position.pileSize,
                                 {},
-                                false};
+                                false,
+                                {}};
     std::mt19937 generator(position.seed);
     const rules::RandomSource random = [&generator] {
         return static_cast<std::uint32_t>(generator());

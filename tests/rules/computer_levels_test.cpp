@@ -203,9 +203,19 @@ class KeyPlays : public ::testing::TestWithParam<PlayCase> {
     std::optional<ComputerMove> choose(const BoardState& board, const std::vector<HandCard>& hand,
                                        SequenceCounts counts) {
         const Deck deck = Deck::fromNames(classicDrawPile());
-        const TableView view{
-            board, hand, kComputerChip,       kLocalChipOffline, counts, deck.cards(), {}, {}, 7,
-            60,    {},   GetParam().drawsSeen};
+        const TableView view{board,
+                             hand,
+                             kComputerChip,
+                             kLocalChipOffline,
+                             counts,
+                             deck.cards(),
+                             {},
+                             {},
+                             7,
+                             60,
+                             {},
+                             GetParam().drawsSeen,
+                             {}};
         std::mt19937 generator(GetParam().seed);
         return chooseLevelMove(GetParam().level, view, generatorSource(generator));
     }
@@ -281,9 +291,9 @@ INSTANTIATE_TEST_SUITE_P(MediumAndHard, KeyPlays,
                          playCaseName);
 
 // Random positions: chips of both colours (some in sequences), a hand with jacks and cheated
-// cards, cards played, known opponent cards, any pile. Medium and Hard (judging one ply, and
-// searching with a small budget) name a play the rules accept with the action they name, and
-// play whenever a card of the hand can be played.
+// cards, cards played, known opponent cards, maybe the seat's next card, any pile. Medium and Hard
+// (judging one ply, and searching with a small budget) name a play the rules accept with the action
+// they name, and play whenever a card of the hand can be played.
 TEST(LevelPlays, AreLegalOnRandomPositions) {
     std::mt19937 generator(20261224);
     auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(generator() % n); };
@@ -322,6 +332,11 @@ TEST(LevelPlays, AreLegalOnRandomPositions) {
         counts.byChip[kComputerChip] = static_cast<int>(below(3));
         counts.byChip[kLocalChipOffline] = static_cast<int>(below(3));
         const bool drawsSeen = below(2) == 0;
+        std::optional<HandCard> ownNext;
+        if (below(3) == 0) {
+            const std::vector<HandCard> drawn = take(1);
+            if (!drawn.empty()) ownNext = drawn[0];
+        }
         const TableView view{board,
                              hand,
                              kComputerChip,
@@ -333,7 +348,8 @@ TEST(LevelPlays, AreLegalOnRandomPositions) {
                              static_cast<int>(known.size() + below(5)),
                              static_cast<int>(below(60)),
                              {},
-                             drawsSeen};
+                             drawsSeen,
+                             ownNext};
         bool playable = false;
         for (const HandCard& c : hand) playable = playable || isPlayable(board, c, kComputerChip);
         std::mt19937 a(position), b(position);

@@ -45,8 +45,8 @@ class Table {
     }
 
     HandInference infer(std::span<const HandCard> unseen) const {
-        const TableView view{board_,  {}, kSeat, kOpponent, counts_,  {},
-                             played_, {}, 7,     50,        history_, false};
+        const TableView view{board_, {}, kSeat, kOpponent, counts_, {}, played_,
+                             {},     7,  50,    history_,  false,   {}};
         return inferOpponentHand(view, unseen);
     }
 

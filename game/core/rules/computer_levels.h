@@ -2,7 +2,8 @@
 // random card on the first cell that takes it); "Medium" plays the best play of the line
 // evaluator; "Hard" searches the hidden cards (hidden_search.h). Every level is given a
 // `TableView` only: its own hand, the board, the cards played so far, the cards it saw go
-// into the opponent's hand, and counts — never the opponent's hand or the pile's order.
+// into the opponent's hand, its own next card when it lies face up, and counts — never the
+// opponent's hand or the pile's order.
 #pragma once
 
 #include <optional>
@@ -55,6 +56,9 @@ struct TableView {
     // The seat saw every card the opponent drew (its next card lay face up), so the
     // opponent's cards it does not know are cards of the deal.
     bool opponentDrawsSeen = false;
+    // The card this seat draws after its play, when it lies face up (the local player's seat,
+    // or the computer's after the player let the time run out).
+    std::optional<HandCard> ownNextCard;
 };
 
 // The level's move for the seat. Nothing when no card can be played. Easy calls `random`

@@ -160,6 +160,7 @@ std::vector<HandCard> unseenCards(const TableView& view) {
     mark(view.hand);
     mark(view.playedCards);
     mark(view.opponentKnownCards);
+    if (view.ownNextCard) mark(std::span<const HandCard>(&*view.ownNextCard, 1));
     std::vector<HandCard> unseen;
     unseen.reserve(view.deckCards.size());
     for (const HandCard& card : view.deckCards) {
@@ -226,12 +227,16 @@ std::optional<ComputerMove> chooseHardMove(const TableView& view, const RandomSo
     for (const HandCard& card : view.hand) own.add(card);
     SimHand known;
     for (const HandCard& card : view.opponentKnownCards) known.add(card);
-    // The card drawn after the play is one of those not seen.
-    const HiddenCards ownDraw{view.pileSize > 0 ? 1 : 0, {}};
+    // The card drawn after the play: the next card when it lies face up, else one of those
+    // not seen.
+    const bool draws = view.pileSize > 0;
+    const bool nextKnown = draws && view.ownNextCard.has_value();
+    const HiddenCards ownDraw{draws && !nextKnown ? 1 : 0, {}};
     for (const ScoredPlay& play : plays) {
         Simulation sim{root, view.counts, {own, known}, {view.chip, view.opponentChip}, {}};
         sim.pool = unseenSlots;
         sim.play(0, play.move);
+        if (nextKnown) sim.hands[0].add(*view.ownNextCard);
         candidates.push_back({play.move, sim.value(1, j, ownDraw, opponentHidden)});
     }
     std::stable_sort(candidates.begin(), candidates.end(),
@@ -250,9 +255,12 @@ std::optional<ComputerMove> chooseHardMove(const TableView& view, const RandomSo
 
     const std::size_t hidden =
         std::min(unseen.size(), static_cast<std::size_t>(opponentHidden.count));
-    // The cards to draw: the next card, drawn and hidden, then the pile.
+    // The cards to draw: the next card (known when it lies face up), then the pile.
     const std::size_t pileCards =
-        std::min(unseen.size() - hidden, static_cast<std::size_t>(std::max(view.pileSize, 0)) + 1);
+        std::min(unseen.size() - hidden,
+                 static_cast<std::size_t>(std::max(view.pileSize, 0)) + (view.ownNextCard ? 0 : 1));
+    std::vector<HandCard> drawOrder;
+    drawOrder.reserve(pileCards + 1);
     std::vector<long long> totals(searched, 0);
     int plies = 0;
     for (int deal = 0; deal < budget.deals; ++deal) {
@@ -261,7 +269,11 @@ std::optional<ComputerMove> chooseHardMove(const TableView& view, const RandomSo
             dealOne(unseen, i, i < hidden ? opponentHidden.ruledOut[i] : nullptr, dealRandom);
         SimHand opponent = known;
         for (std::size_t i = 0; i < hidden; ++i) opponent.add(unseen[i]);
-        const auto pile = std::span<const HandCard>(unseen).subspan(hidden, pileCards);
+        drawOrder.clear();
+        if (view.ownNextCard) drawOrder.push_back(*view.ownNextCard);
+        drawOrder.insert(drawOrder.end(), unseen.begin() + static_cast<std::ptrdiff_t>(hidden),
+                         unseen.begin() + static_cast<std::ptrdiff_t>(hidden + pileCards));
+        const std::span<const HandCard> pile(drawOrder);
         SlotCounts pool{};
         for (const HandCard& card : pile) countCard(pool, card, 1);
 

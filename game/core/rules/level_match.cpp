@@ -46,7 +46,8 @@ LevelMatchResult playLevelMatch(std::uint32_t dealSeed, const SeatChooser& choos
             static_cast<int>(hands[static_cast<std::size_t>(other)].size()),
             static_cast<int>(deck.size()),
             history,
-            seat == 1};
+            seat == 1,
+            seat == 0 && nextFaceUp ? nextCard : std::nullopt};
         const std::optional<ComputerMove> move = choose(seat, view);
         if (!move) {
             if (++passes == 2) break;

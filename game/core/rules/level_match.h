@@ -2,10 +2,10 @@
 // it: the classic board and pile, 7 cards each, the next card drawn ahead, jacks, dead
 // cards that stay in the hand, a pass when nothing can be played, and the end by a third
 // sequence or by the empty pile. Seat 0 moves first with chip 1 and stands where the local
-// player sits: its next card lies face up, so seat 1 sees the cards seat 0 draws (all but the
-// one drawn after a pass of seat 1, which was drawn hidden for seat 1). Each
-// seat is asked for its move with its own `TableView` only. Used by the tournament and by
-// the tests of the levels.
+// player sits: its next card lies face up (seat 0 is told of it), so seat 1 sees the cards
+// seat 0 draws, all but the one drawn after a pass of seat 1 (drawn hidden, for seat 1).
+// Each seat is asked for its move with its own `TableView` only. Used by the tournament and
+// by the tests of the levels.
 #pragma once
 
 #include <array>
