@@ -191,14 +191,17 @@ void KXGameplay::compTurn(std::vector<Card*> hand) {
     const std::vector<rules::HandCard> ownHand = handCardsOf(hand);
     std::vector<rules::HandCard> deckCards, played, knownOfPlayer;
     for (const qe::RefPtr<Card>& card : pileCards_) {
-        const rules::HandCard entry = card->handCard();
+        // As the pile was built: a card the player turned into a jack with the paid cheat
+        // shows the computer nothing of it until it is played.
+        rules::HandCard entry = card->handCard();
+        entry.flags = rules::jackFlagsOf(entry.name);
         deckCards.push_back(entry);
         const bool inPile =
             std::any_of(fullCardDeck.cards().begin(), fullCardDeck.cards().end(),
                         [&](const rules::HandCard& c) { return c.cardId == entry.cardId; });
         const bool held = inHand(playerHand, card.get()) || inHand(computerHand, card.get()) ||
                           card.get() == nextCard;
-        if (!inPile && !held) played.push_back(entry);
+        if (!inPile && !held) played.push_back(card->handCard());
         if (inHand(playerHand, card.get()) &&
             std::find(shownFaceUp_.begin(), shownFaceUp_.end(), entry.cardId) != shownFaceUp_.end())
             knownOfPlayer.push_back(entry);
