@@ -1,14 +1,15 @@
 // The levels of the computer against each other on the pure rules: seeded matches, the
 // seats swapping the first move every match, with win rates and their 95% (Wilson)
-// intervals, and the cost of one move per level (median and worst, on this core).
+// intervals, and the cost of one move per level (median and worst, in CPU time on one core).
 // Usage: tournament [--matches N] [--seed S] [--pairs medium-easy,hard-medium,hard-easy]
 //                   [--moving-second] [--deals D --candidates K --plies P ...]
 // The Hard level's budget and the weights of its judgement can be set for tuning; the
 // win rates are also given by the seat the first level of a pairing had.
+#include <time.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -21,7 +22,13 @@
 namespace {
 
 using namespace quintara::rules;
-using Clock = std::chrono::steady_clock;
+// The CPU time of this thread, in microseconds: the cost of a move on one core, whatever else
+// the machine runs.
+double threadMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
 
 struct Interval {
     double low, high;
@@ -105,10 +112,9 @@ int main(int argc, char** argv) {
                 firstSeatIsA ? std::array{a->second, b->second} : std::array{b->second, a->second};
             const SeatChooser level = levelChooser(levels, matchSeed, budget, judge);
             const SeatChooser timed = [&](int seat, const TableView& view) {
-                const auto start = Clock::now();
+                const double start = threadMicros();
                 auto move = level(seat, view);
-                const std::chrono::duration<double, std::micro> spent = Clock::now() - start;
-                costs[levels[static_cast<std::size_t>(seat)]].push_back(spent.count());
+                costs[levels[static_cast<std::size_t>(seat)]].push_back(threadMicros() - start);
                 return move;
             };
             const LevelMatchResult result = playLevelMatch(matchSeed, timed);

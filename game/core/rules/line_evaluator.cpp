@@ -56,6 +56,9 @@ int at(const std::array<int, 5>& table, int n) {
 }  // namespace
 
 LineBoard::LineBoard(const BoardState& board) : board_(board) {
+    for (int i = 0; i < kCellCount; ++i)
+        slots_[static_cast<std::size_t>(i)] =
+            static_cast<std::int8_t>(BoardMasks::pictureSlot(board.atIndex(i).card));
     for (int w = 0; w < kWindowCount; ++w) {
         Window& window = windows_[static_cast<std::size_t>(w)];
         for (std::uint8_t index : kWindows.cells[static_cast<std::size_t>(w)]) {
@@ -119,6 +122,15 @@ int LineBoard::completions(Coord cell, int chip) {
     return found;
 }
 
+bool LineBoard::mayComplete(Coord cell, int chip) const {
+    for (std::uint8_t id : windowsOf(cellIndex(cell.x, cell.y))) {
+        const Window& window = windows_[id];
+        if (window.total == window.chips[chip] && window.chips[chip] + window.corner == 4)
+            return true;
+    }
+    return false;
+}
+
 int LineBoard::placeGain(Coord cell, int chip, const EvaluatorWeights& w) const {
     const int index = cellIndex(cell.x, cell.y);
     int gain = 0;
@@ -177,7 +189,7 @@ void visitPlays(LineBoard& lines, std::span<const HandCard> hand, int chip,
                 play.score = lines.removeGain(cell, chip, w);
             } else {
                 play.score = lines.placeGain(cell, chip, w);
-                play.sequences = lines.completions(cell, chip);
+                play.sequences = lines.mayComplete(cell, chip) ? lines.completions(cell, chip) : 0;
                 play.score += play.sequences * w.sequence;
                 if (play.sequences > 0 && counts[chip] + play.sequences >= kSequencesToWin)
                     play.score += w.win;

@@ -47,6 +47,8 @@ class LineBoard {
     explicit LineBoard(const BoardState& board);
 
     const BoardState& board() const { return board_; }
+    // The picture slot (BoardMasks::pictureSlot) of the card a cell shows; -1 for a corner.
+    int cellSlot(int index) const { return slots_[static_cast<std::size_t>(index)]; }
 
     // Carries the play out as the match does: a placement runs the sequence check (counts
     // and the winner are updated), a removal takes the chip off. False when nothing changed.
@@ -54,6 +56,9 @@ class LineBoard {
 
     // Sequences a chip of `chip` on the free cell would complete, by the line walk.
     int completions(Coord cell, int chip);
+    // False when no window through the cell holds four of `chip` and nothing else, so that a
+    // chip there cannot complete a sequence.
+    bool mayComplete(Coord cell, int chip) const;
 
     // Score of a play for `chip` (see EvaluatorWeights), before the jack's cost.
     int placeGain(Coord cell, int chip, const EvaluatorWeights& w) const;
@@ -79,6 +84,7 @@ class LineBoard {
     };
     BoardState board_;
     std::array<Window, kWindowCount> windows_{};
+    std::array<std::int8_t, kCellCount> slots_{};
 };
 
 // Every play of `hand` for `chip` on the board, scored; identical cards give their plays

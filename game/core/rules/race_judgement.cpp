@@ -16,10 +16,6 @@ int jacksIn(const SlotCounts& counts, JackKind kind) {
     return n;
 }
 
-int slotOfCell(const BoardState& board, int cell) {
-    return BoardMasks::pictureSlot(board.atIndex(cell).card);
-}
-
 // The free cells that would complete a sequence for one side, each once.
 struct Threats {
     std::array<std::uint8_t, kCellCount> cells{};
@@ -27,23 +23,15 @@ struct Threats {
     SlotCounts cellsOfSlot{};  // by the picture they show
 };
 
-Threats threatsOf(const LineBoard& lines, int chip) {
-    Threats threats;
-    CellSet marked;
-    const BoardState& board = lines.board();
-    for (int w = 0; w < kWindowCount; ++w) {
-        if (lines.openCount(w, chip) != kSequenceLength - 1) continue;
-        for (std::uint8_t cell : LineBoard::windowCells(w)) {
-            const Coord c = coordOfIndex(cell);
-            if (isCornerPosition(c.x, c.y) || board.atIndex(cell).hasChip() || marked.test(cell))
-                continue;
-            marked.set(cell);
-            threats.cells[static_cast<std::size_t>(threats.count++)] = cell;
-            if (const int slot = slotOfCell(board, cell); slot >= 0)
-                ++threats.cellsOfSlot[static_cast<std::size_t>(slot)];
-        }
+// The cells without a chip, corners left out.
+CellSet freeCells(const BoardState& board) {
+    CellSet free;
+    for (int i = 0; i < kCellCount; ++i) {
+        const Coord c = coordOfIndex(i);
+        if (!isCornerPosition(c.x, c.y) && !board.atIndex(i).hasChip())
+            free.set(static_cast<std::size_t>(i));
     }
-    return threats;
+    return free;
 }
 
 struct HandSummary {
@@ -90,31 +78,43 @@ double noneHidden(const HiddenCards& hidden, const SlotFlags& outs, const SlotCo
     return none;
 }
 
-float cellChance(const BoardState& board, int cell, const HandSummary& hand, const SlotCounts& pool,
+float cellChance(const LineBoard& lines, int cell, const HandSummary& hand, const SlotCounts& pool,
                  int poolTwoEyed, const HardJudgement& j) {
-    const int slot = slotOfCell(board, cell);
+    const int slot = lines.cellSlot(cell);
     if (hand.holds(slot)) return j.held;
     const float copies = slot >= 0 ? j.perCopy * pool[static_cast<std::size_t>(slot)] : 0.0f;
     const float jack = hand.twoEyed > 0 ? j.held * 0.8f : poolTwoEyed > 0 ? j.byJack : 0.0f;
     return std::min(1.0f, std::max(copies, jack));
 }
 
-// The windows of three (by the chances of their free cells) and of two a side builds.
-void addBuilding(const LineBoard& lines, int chip, const HandSummary& hand, const SlotCounts& pool,
-                 int poolTwoEyed, const HardJudgement& j, double sign, RaceFeatures& f) {
-    const BoardState& board = lines.board();
+// One pass over the windows for one side: its threats, and the windows of three (by the
+// chances of their free cells) and of two it builds.
+Threats scanWindows(const LineBoard& lines, const CellSet& free, int chip, const HandSummary& hand,
+                    const SlotCounts& pool, int poolTwoEyed, const HardJudgement& j, double sign,
+                    RaceFeatures& f) {
+    Threats threats;
+    CellSet marked;
     for (int w = 0; w < kWindowCount; ++w) {
         const int n = lines.openCount(w, chip);
-        if (n == 2) f.pairs += sign;
-        if (n != 3) continue;
-        float product = 1;
-        for (std::uint8_t cell : LineBoard::windowCells(w)) {
-            const Coord c = coordOfIndex(cell);
-            if (isCornerPosition(c.x, c.y) || board.atIndex(cell).hasChip()) continue;
-            product *= cellChance(board, cell, hand, pool, poolTwoEyed, j);
+        if (n < 2) continue;
+        if (n == 2) {
+            f.pairs += sign;
+        } else if (n == 3) {
+            float product = 1;
+            for (std::uint8_t cell : LineBoard::windowCells(w))
+                if (free.test(cell)) product *= cellChance(lines, cell, hand, pool, poolTwoEyed, j);
+            f.building += sign * product;
+        } else if (n == kSequenceLength - 1) {
+            for (std::uint8_t cell : LineBoard::windowCells(w)) {
+                if (!free.test(cell) || marked.test(cell)) continue;
+                marked.set(cell);
+                threats.cells[static_cast<std::size_t>(threats.count++)] = cell;
+                if (const int slot = lines.cellSlot(cell); slot >= 0)
+                    ++threats.cellsOfSlot[static_cast<std::size_t>(slot)];
+            }
         }
-        f.building += sign * product;
     }
+    return threats;
 }
 
 }  // namespace
@@ -133,10 +133,12 @@ void markJackSlots(SlotFlags& flags, JackKind kind) {
 RaceFeatures raceFeatures(const JudgedPosition& p, const HardJudgement& j) {
     const BoardState& board = p.lines.board();
     const std::array<HandSummary, 2> hands{summarize(p.sides[0].hand), summarize(p.sides[1].hand)};
-    const std::array<Threats, 2> threats{threatsOf(p.lines, p.sides[0].chip),
-                                         threatsOf(p.lines, p.sides[1].chip)};
     const int poolTwoEyed = jacksIn(p.pool, JackKind::TwoEyed);
     RaceFeatures f;
+    const CellSet freeSet = freeCells(board);
+    const std::array<Threats, 2> threats{
+        scanWindows(p.lines, freeSet, p.sides[0].chip, hands[0], p.pool, poolTwoEyed, j, 1, f),
+        scanWindows(p.lines, freeSet, p.sides[1].chip, hands[1], p.pool, poolTwoEyed, j, -1, f)};
     std::array<double, 2> completes{};  // the chance that the side can fill a cell now
     std::array<int, 2> fills{};         // the cells it can fill from its known hand
     std::array<int, 2> firstFill{-1, -1};
@@ -153,12 +155,11 @@ RaceFeatures raceFeatures(const JudgedPosition& p, const HardJudgement& j) {
         if (t.count > 0) markJackSlots(outs, JackKind::TwoEyed);
         for (int i = 0; i < t.count; ++i) {
             const int cell = t.cells[static_cast<std::size_t>(i)];
-            if (hands[s].twoEyed > 0 || hands[s].holds(slotOfCell(board, cell))) {
+            if (hands[s].twoEyed > 0 || hands[s].holds(p.lines.cellSlot(cell))) {
                 if (fills[s]++ == 0) firstFill[s] = cell;
             }
         }
         completes[s] = fills[s] > 0 ? 1.0 : 1.0 - noneHidden(p.sides[s].hidden, outs, p.pool);
-        addBuilding(p.lines, p.sides[s].chip, hands[s], p.pool, poolTwoEyed, j, sign, f);
         f.twoEyed += sign * hands[s].twoEyed;
         f.oneEyed += sign * hands[s].oneEyed;
         f.sequences += sign * p.counts[p.sides[s].chip];
@@ -175,7 +176,7 @@ RaceFeatures raceFeatures(const JudgedPosition& p, const HardJudgement& j) {
     // One cell to fill, known: the mover may block it first, unless it fills its own.
     double free = 1;
     if (fills[waiting] == 1) {
-        const int slot = slotOfCell(board, firstFill[waiting]);
+        const int slot = p.lines.cellSlot(firstFill[waiting]);
         const HandSummary& m = hands[mover];
         const bool blocker = m.twoEyed > 0 || m.oneEyed > 0 || m.holds(slot);
         SlotFlags blockers{};
