@@ -85,14 +85,15 @@ TEST(LevelMatches, EveryPairingPlaysLegalMatchesToTheirEnd) {
 }
 
 // What seat 1 is told of seat 0's hand: exactly the cards seat 0 drew while they lay face
-// up and still holds. The next card is hidden once seat 0 has drawn, so after a pass of seat
-// 1 seat 0 draws a card nobody saw. Seat 1 passes every third turn; what seat 0 drew is read
-// from its hand at its next turn.
+// up and still holds; and seat 0 is told of its next card while it lies face up. The next card is
+// hidden once seat 0 has drawn, so after a pass of seat 1 seat 0 draws a card nobody saw. Seat 1
+// passes every third turn; what seat 0 drew is read from its hand at its next turn.
 TEST(LevelMatches, TheSecondSeatKnowsOnlyTheDrawsThatLayFaceUp) {
     struct Turn {
         int seat;
         std::vector<int> ids;  // seat 0: its hand; seat 1: the known cards of seat 0
         std::optional<ComputerMove> move;
+        int nextId = -1;  // seat 0: the next card it is told of
     };
     auto idsOf = [](std::span<const HandCard> cards) {
         std::vector<int> ids;
@@ -109,7 +110,8 @@ TEST(LevelMatches, TheSecondSeatKnowsOnlyTheDrawsThatLayFaceUp) {
         playLevelMatch(seed, [&](int seat, const TableView& view) {
             std::optional<ComputerMove> move;
             if (seat == 0 || ++ownTurns % 3 != 0) move = medium(seat, view);
-            turns.push_back({seat, idsOf(seat == 0 ? view.hand : view.opponentKnownCards), move});
+            turns.push_back({seat, idsOf(seat == 0 ? view.hand : view.opponentKnownCards), move,
+                             view.ownNextCard ? view.ownNextCard->cardId : -1});
             return move;
         });
         // Replays seat 0's draws: a draw lay face up unless seat 0 had drawn last.
@@ -131,11 +133,16 @@ TEST(LevelMatches, TheSecondSeatKnowsOnlyTheDrawsThatLayFaceUp) {
             for (std::size_t u = t + 1; u < turns.size() && !next; ++u)
                 if (turns[u].seat == 0) next = &turns[u];
             if (!lastOfSeat0 || !next) continue;
-            if (drawFaceUp) {
+            if (lastOfSeat0->move) {
+                int drawn = -1;
                 for (int id : next->ids)
                     if (std::find(lastOfSeat0->ids.begin(), lastOfSeat0->ids.end(), id) ==
                         lastOfSeat0->ids.end())
-                        faceUp.push_back(id);
+                        drawn = id;
+                if (drawFaceUp) faceUp.push_back(drawn);
+                // Seat 0 itself is told of its next card exactly while it lies face up.
+                EXPECT_EQ(lastOfSeat0->nextId, drawFaceUp ? drawn : -1)
+                    << "seed " << seed << ", turn " << t;
             }
             std::vector<int> expected;
             for (int id : next->ids)
