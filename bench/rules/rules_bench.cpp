@@ -1,4 +1,5 @@
-// Random legal plays on the pure rules, match after match, on one core.
+// Random legal plays on the pure rules, match after match, on one core; and the cost of a
+// move of the computer's levels.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -6,6 +7,8 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/rules/rules.h"
 
@@ -267,6 +270,69 @@ void BM_SequenceCheck(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(checks), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SequenceCheck);
+
+// Positions of the computer's seat (which sees the player's draws) taken from seeded matches
+// between Medium seats, with everything its view points into.
+struct SavedView {
+    BoardState board;
+    std::vector<HandCard> hand, deck, played, known;
+    std::vector<BoardPlay> history;
+    SequenceCounts counts;
+    int opponentHandSize = 0, pileSize = 0;
+
+    TableView view() const {
+        return {board,  hand,  kComputerChip,    kLocalChipOffline, counts,  deck,
+                played, known, opponentHandSize, pileSize,          history, true,
+                {}};
+    }
+};
+
+const std::vector<SavedView>& computerSeatViews() {
+    static const std::vector<SavedView> views = [] {
+        std::vector<SavedView> saved;
+        for (std::uint32_t match = 1; match <= 4; ++match) {
+            const SeatChooser medium =
+                levelChooser({ComputerLevel::Medium, ComputerLevel::Medium}, match);
+            playLevelMatch(match, [&](int seat, const TableView& v) {
+                if (seat == 1)
+                    saved.push_back({v.board,
+                                     {v.hand.begin(), v.hand.end()},
+                                     {v.deckCards.begin(), v.deckCards.end()},
+                                     {v.playedCards.begin(), v.playedCards.end()},
+                                     {v.opponentKnownCards.begin(), v.opponentKnownCards.end()},
+                                     {v.history.begin(), v.history.end()},
+                                     v.counts,
+                                     v.opponentHandSize,
+                                     v.pileSize});
+                return medium(seat, v);
+            });
+        }
+        return saved;
+    }();
+    return views;
+}
+
+// One move of a level at the computer's seat, over the positions of whole matches.
+void BM_LevelMove(benchmark::State& state) {
+    const auto level = static_cast<ComputerLevel>(state.range(0));
+    const std::vector<SavedView>& views = computerSeatViews();
+    XorShift engine{0x9E3779B9u};
+    const RandomSource random = [&engine] { return engine(); };
+    std::size_t k = 0;
+    const std::int64_t allocationsBefore = allocations;
+    for (auto _ : state) {
+        const TableView view = views[k++ % views.size()].view();
+        benchmark::DoNotOptimize(chooseLevelMove(level, view, random));
+    }
+    state.counters["allocs/move"] = static_cast<double>(allocations - allocationsBefore) /
+                                    static_cast<double>(std::max<std::size_t>(k, 1));
+    state.SetLabel(std::string(computerLevelName(level)) + ", " + std::to_string(views.size()) +
+                   " positions");
+}
+BENCHMARK(BM_LevelMove)
+    ->Arg(static_cast<int>(ComputerLevel::Medium))
+    ->Arg(static_cast<int>(ComputerLevel::Hard))
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/rules/board_state.h"
+#include "core/rules/computer_levels.h"
 #include "core/rules/deck.h"
 #include "core/rules/play_rules.h"
 #include "core/rules/random_source.h"
@@ -228,6 +229,9 @@ class KXGameplay : public qe::Layer, public TGestureHandler {
     void buildSeats();
     void playSound(const std::string& file) const;
     void showComputerCard(Card* card);
+    // Adds an offline play to the history the computer's levels read.
+    void recordPlay(const Card* card, quintara::rules::Coord cell,
+                    quintara::rules::PlayAction action, int chip);
     void stopHighlight();
     // Marks the cells the chosen hand card can go to (when "SHOW_TARGET_CELLS" is on, the
     // default) and takes the marks away again.
@@ -241,6 +245,7 @@ class KXGameplay : public qe::Layer, public TGestureHandler {
 
     std::vector<qe::RefPtr<Card>> pileCards_;  // every pile card, by cardId - 201
     std::vector<int> shownFaceUp_;             // cardIds that lay face up as the next card
+    std::vector<quintara::rules::BoardPlay> playHistory_;  // the offline plays, in order
     qe::EventListener* touchListener_ = nullptr;
     qe::EventListener* gestureListener_ = nullptr;
     qe::RefPtr<TSimpleGestureRecognizer> recognizer_;

@@ -128,6 +128,7 @@ void KXGameplay::card_compair(qe::Ref* sender) {
     boardArmed = false;
     clearTargets();
 
+    recordPlay(chosen, at, action, chip);
     if (chosen->isJack) {
         if (action == rules::PlayAction::PlaceChip) {
             putChip(at.x, at.y, rules::kLocalChipOffline);
@@ -157,6 +158,11 @@ void KXGameplay::card_compair(qe::Ref* sender) {
     cardplasedOnTableByPlayer(cell->cardId);
     if (!turnFlags.empty()) turnFlags[0] = true;
     shared->currentTurn = std::string(rules::kLocalTurnLabel);
+}
+
+void KXGameplay::recordPlay(const Card* card, rules::Coord cell, rules::PlayAction action,
+                            int chip) {
+    playHistory_.push_back({card->handCard(), cell, action, chip});
 }
 
 void KXGameplay::showComputerCard(Card* card) {

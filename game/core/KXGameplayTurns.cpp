@@ -187,22 +187,29 @@ void KXGameplay::compTurn(std::vector<Card*> hand) {
     if (gameOver || turnFlags.empty() || turnFlags[0]) return;
     turnFlags[0] = true;
     // What the computer's seat sees: its hand, the board, the cards played, the player's
-    // draws that lay face up, and counts.
+    // draws that lay face up, its own next card when it lies face up, and counts.
     const std::vector<rules::HandCard> ownHand = handCardsOf(hand);
     std::vector<rules::HandCard> deckCards, played, knownOfPlayer;
     for (const qe::RefPtr<Card>& card : pileCards_) {
-        const rules::HandCard entry = card->handCard();
+        // As the pile was built: a card the player turned into a jack with the paid cheat
+        // shows the computer nothing of it until it is played.
+        rules::HandCard entry = card->handCard();
+        entry.flags = rules::jackFlagsOf(entry.name);
         deckCards.push_back(entry);
         const bool inPile =
             std::any_of(fullCardDeck.cards().begin(), fullCardDeck.cards().end(),
                         [&](const rules::HandCard& c) { return c.cardId == entry.cardId; });
         const bool held = inHand(playerHand, card.get()) || inHand(computerHand, card.get()) ||
                           card.get() == nextCard;
-        if (!inPile && !held) played.push_back(entry);
+        if (!inPile && !held) played.push_back(card->handCard());
         if (inHand(playerHand, card.get()) &&
             std::find(shownFaceUp_.begin(), shownFaceUp_.end(), entry.cardId) != shownFaceUp_.end())
             knownOfPlayer.push_back(entry);
     }
+    // Its own next card lies face up only when the player let the time run out.
+    std::optional<rules::HandCard> ownNextCard;
+    if (nextCard && nextCardSprite && nextCardSprite->isVisible())
+        ownNextCard = nextCard->handCard();
     const rules::TableView view{boardState,
                                 ownHand,
                                 rules::kComputerChip,
@@ -212,7 +219,10 @@ void KXGameplay::compTurn(std::vector<Card*> hand) {
                                 played,
                                 knownOfPlayer,
                                 static_cast<int>(playerHand.size()),
-                                static_cast<int>(fullCardDeck.size())};
+                                static_cast<int>(fullCardDeck.size()),
+                                playHistory_,
+                                true,
+                                ownNextCard};
     const std::optional<rules::ComputerMove> move =
         rules::chooseLevelMove(KXSharedData::getSharedInstance()->computerLevel, view, random());
     if (!move) {
@@ -232,6 +242,7 @@ void KXGameplay::compTurn(std::vector<Card*> hand) {
     playSound("sounds/chip1.mp3");
     qe::log("cars selected by computer is %s %d", card->suit.c_str(), card->number);
     qe::log("cars selected by computer on table is %s %d", cell->suit.c_str(), cell->number);
+    recordPlay(card, move->cell, move->action, rules::kComputerChip);
     if (move->action == rules::PlayAction::RemoveChip) {
         takeChip(move->cell.x, move->cell.y);
         removeMatchedCard(computerHand, card);

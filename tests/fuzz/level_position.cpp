@@ -83,7 +83,10 @@ std::string checkLevelMove(const LevelPosition& position) {
                                 position.played,
                                 {},
                                 7,
-                                position.pileSize};
+                                position.pileSize,
+                                {},
+                                false,
+                                {}};
     std::mt19937 generator(position.seed);
     const rules::RandomSource random = [&generator] {
         return static_cast<std::uint32_t>(generator());

@@ -2,7 +2,8 @@
 // random card on the first cell that takes it); "Medium" plays the best play of the line
 // evaluator; "Hard" searches the hidden cards (hidden_search.h). Every level is given a
 // `TableView` only: its own hand, the board, the cards played so far, the cards it saw go
-// into the opponent's hand, and counts — never the opponent's hand or the pile's order.
+// into the opponent's hand, its own next card when it lies face up, and counts — never the
+// opponent's hand or the pile's order.
 #pragma once
 
 #include <optional>
@@ -26,6 +27,15 @@ std::string_view computerLevelKey(ComputerLevel level);
 // translation.
 std::string_view computerLevelName(ComputerLevel level);
 
+// A play as the table showed it: the card played, the cell where it placed or took off a
+// chip, and the mover's chip.
+struct BoardPlay {
+    HandCard card;
+    Coord cell;
+    PlayAction action = PlayAction::None;
+    int chip = 0;
+};
+
 struct TableView {
     const BoardState& board;
     std::span<const HandCard> hand;  // the seat's own hand
@@ -40,6 +50,15 @@ struct TableView {
     std::span<const HandCard> opponentKnownCards;
     int opponentHandSize = 0;
     int pileSize = 0;  // cards left in the pile, the drawn and hidden next card not included
+    // Every play of the match so far, in order, from the empty board. Optional: Hard reads
+    // from it which cards the opponent cannot hold.
+    std::span<const BoardPlay> history;
+    // The seat saw every card the opponent drew (its next card lay face up), so the
+    // opponent's cards it does not know are cards of the deal.
+    bool opponentDrawsSeen = false;
+    // The card this seat draws after its play, when it lies face up (the local player's seat,
+    // or the computer's after the player let the time run out).
+    std::optional<HandCard> ownNextCard;
 };
 
 // The level's move for the seat. Nothing when no card can be played. Easy calls `random`

@@ -5,6 +5,8 @@
 #include <bitset>
 #include <vector>
 
+#include "core/rules/hand_inference.h"
+
 namespace quintara::rules {
 namespace {
 
@@ -23,7 +25,7 @@ class SplitMix {
     std::uint64_t state_;
 };
 
-inline constexpr std::size_t kMaxHand = 16;
+inline constexpr std::size_t kMaxHand = kMaxHiddenCards;
 
 // A hand in the simulation: fixed room, no allocation.
 struct SimHand {
@@ -40,36 +42,112 @@ struct SimHand {
     }
 };
 
-// One simulated continuation of a deal.
+// One simulated continuation of a deal: side 0 the searching seat, 1 the opponent.
 struct Simulation {
     LineBoard lines;
     SequenceCounts counts;
-    SimHand hands[2];  // 0 the searching seat, 1 the opponent
-    int chips[2];
+    std::array<SimHand, 2> hands;
+    std::array<int, 2> chips;
     std::span<const HandCard> pile;  // pile[0] is the next card, drawn and hidden
+    SlotCounts pool{};               // the cards not drawn yet
     std::size_t drawn = 0;
-    int pileLeft = 0;
+    int pileLeft = 0;  // the match ends when it reaches 0, as the empty pile ends it
     int winner = 0;
     bool over = false;
 
     // The play of `side` with its refill, as the match carries them out.
     void play(int side, const ComputerMove& move) {
-        SimHand& hand = hands[side];
-        lines.apply(move.action, move.cell, chips[side], counts, &winner);
+        SimHand& hand = hands[static_cast<std::size_t>(side)];
+        lines.apply(move.action, move.cell, chips[static_cast<std::size_t>(side)], counts, &winner);
         hand.removeAt(move.handIndex);
         if (winner != 0) {
             over = true;
             return;
         }
         if (pileLeft > 0) {
-            if (drawn < pile.size()) hand.add(pile[drawn++]);
+            if (drawn < pile.size()) {
+                countCard(pool, pile[drawn], -1);
+                hand.add(pile[drawn++]);
+            }
             if (--pileLeft == 0) {
                 over = true;
                 winner = endOfDeckWinner(counts);
             }
         }
     }
+
+    long long value(int toMove, const HardJudgement& j, const HiddenCards& ownHidden = {},
+                    const HiddenCards& opponentHidden = {}) const {
+        if (over) {
+            const long long result = winner == chips[0] ? j.result : winner == 0 ? 0 : -j.result;
+            return result +
+                   static_cast<long long>(j.sequence) * (counts[chips[0]] - counts[chips[1]]);
+        }
+        const JudgedPosition position{lines,
+                                      counts,
+                                      {JudgedSide{chips[0], hands[0].view(), ownHidden},
+                                       JudgedSide{chips[1], hands[1].view(), opponentHidden}},
+                                      pool,
+                                      toMove};
+        return judgeRace(position, j);
+    }
 };
+
+// Keeps the plays worth judging, in place, and returns their number: every plain card's, and
+// of each kind of jack play (placing, removing) those that complete a sequence and the
+// `jackPlays` best by the line evaluator's score. Jack plays with the same effect (the same
+// action on the same cell) are kept once.
+std::size_t promisingPlays(std::span<ScoredPlay> plays, std::size_t n,
+                           std::span<const HandCard> hand, int jackPlays) {
+    auto kind = [&](const ScoredPlay& p) {
+        if (!hand[p.move.handIndex].flags.isJack) return 0;
+        return p.move.action == PlayAction::RemoveChip ? 2 : 1;
+    };
+    std::stable_sort(plays.begin(), plays.begin() + static_cast<std::ptrdiff_t>(n),
+                     [&](const ScoredPlay& a, const ScoredPlay& b) {
+                         return kind(a) != kind(b) ? kind(a) < kind(b) : a.score > b.score;
+                     });
+    std::array<CellSet, 3> seen;
+    std::array<int, 3> taken{};
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const ScoredPlay& play = plays[i];
+        const auto k = static_cast<std::size_t>(kind(play));
+        if (k > 0) {
+            const auto cell =
+                static_cast<std::size_t>(cellIndex(play.move.cell.x, play.move.cell.y));
+            if (seen[k].test(cell)) continue;
+            seen[k].set(cell);
+            if (play.sequences == 0 && taken[k] >= jackPlays) continue;
+            ++taken[k];
+        }
+        plays[kept++] = play;
+    }
+    return kept;
+}
+
+// The searching seat's play in a simulation, where both hands are known: the best by the
+// judgement one ply deep among the promising ones.
+std::optional<ComputerMove> ownPlay(const Simulation& sim, const HardJudgement& j,
+                                    const EvaluatorWeights& weights, int jackPlays) {
+    std::array<ScoredPlay, kMaxHand * kCellCount> plays;
+    LineBoard lines = sim.lines;
+    std::size_t n =
+        scorePlays(lines, sim.hands[0].view(), sim.chips[0], sim.counts, weights, plays);
+    n = promisingPlays(plays, n, sim.hands[0].view(), jackPlays);
+    std::optional<ComputerMove> best;
+    long long bestValue = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        Simulation next = sim;
+        next.play(0, plays[i].move);
+        const long long value = next.value(1, j);
+        if (!best || value > bestValue) {
+            best = plays[i].move;
+            bestValue = value;
+        }
+    }
+    return best;
+}
 
 std::vector<HandCard> unseenCards(const TableView& view) {
     constexpr std::size_t kIds = 1024;
@@ -82,6 +160,7 @@ std::vector<HandCard> unseenCards(const TableView& view) {
     mark(view.hand);
     mark(view.playedCards);
     mark(view.opponentKnownCards);
+    if (view.ownNextCard) mark(std::span<const HandCard>(&*view.ownNextCard, 1));
     std::vector<HandCard> unseen;
     unseen.reserve(view.deckCards.size());
     for (const HandCard& card : view.deckCards) {
@@ -92,128 +171,129 @@ std::vector<HandCard> unseenCards(const TableView& view) {
     return unseen;
 }
 
-// Reach of the free cells from what the seat knows: a cell whose card it holds is its own
-// for the taking, a two-eyed jack in hand reaches any cell, and otherwise the copies of the
-// card not seen yet (the opponent's known cards counted for the opponent) decide.
-CellReach reachFromView(const TableView& view, const std::array<float, 5>& values) {
-    auto copiesIn = [](std::span<const HandCard> cards, CardName name) {
-        int n = 0;
-        for (const HandCard& card : cards) n += card.name == name;
-        return n;
-    };
-    auto twoEyed = [](std::span<const HandCard> cards) {
-        int n = 0;
-        for (const HandCard& card : cards) n += card.flags.isTwoEyeJack;
-        return n;
-    };
-    int copiesInDeck[4][14] = {};
-    int jacksInDeck = 0;
-    for (const HandCard& card : view.deckCards) {
-        jacksInDeck += card.flags.isTwoEyeJack;
-        const int suit = card.name.suit == 'c'   ? 0
-                         : card.name.suit == 'd' ? 1
-                         : card.name.suit == 'h' ? 2
-                                                 : 3;
-        if (card.name.number >= 0 && card.name.number < 14) ++copiesInDeck[suit][card.name.number];
+bool ruledOutFor(const SlotFlags* ruledOut, const HandCard& card) {
+    const int slot = slotOfCard(card);
+    return ruledOut && slot >= 0 && (*ruledOut)[static_cast<std::size_t>(slot)];
+}
+
+// Moves a card of unseen[i..] allowed by `ruledOut` to position i, each allowed card as
+// likely (any card when none is allowed).
+void dealOne(std::vector<HandCard>& unseen, std::size_t i, const SlotFlags* ruledOut,
+             const RandomSource& random) {
+    std::size_t allowed = 0;
+    for (std::size_t k = i; k < unseen.size(); ++k) allowed += !ruledOutFor(ruledOut, unseen[k]);
+    if (allowed == 0) {
+        ruledOut = nullptr;
+        allowed = unseen.size() - i;
     }
-    const int ownJacks = twoEyed(view.hand);
-    const int otherJacks = twoEyed(view.opponentKnownCards);
-    const int unseenJacks =
-        std::max(0, jacksInDeck - ownJacks - otherJacks - twoEyed(view.playedCards));
-    CellReach reach;
-    reach.chip = view.chip;
-    for (int i = 0; i < kCellCount; ++i) {
-        const CardName name = view.board.atIndex(i).card;
-        const int suit = name.suit == 'c' ? 0 : name.suit == 'd' ? 1 : name.suit == 'h' ? 2 : 3;
-        const int inDeck =
-            name.number >= 0 && name.number < 14 ? copiesInDeck[suit][name.number] : 0;
-        const int own = copiesIn(view.hand, name);
-        const int other = copiesIn(view.opponentKnownCards, name);
-        const int unseen = std::max(0, inDeck - own - other - copiesIn(view.playedCards, name));
-        const float byUnseen = unseen >= 2 ? values[2] : unseen == 1 ? values[3] : 0.0f;
-        const float jackOnly = unseenJacks > 0 ? values[4] : values[4] / 3;
-        const auto c = static_cast<std::size_t>(i);
-        reach.own[c] = own > 0        ? values[0]
-                       : ownJacks > 0 ? values[1]
-                                      : std::max(byUnseen, jackOnly);
-        reach.other[c] = other > 0        ? values[0]
-                         : otherJacks > 0 ? values[1]
-                                          : std::max(byUnseen, jackOnly);
+    std::size_t pick = randomBelow(random, static_cast<std::uint32_t>(allowed));
+    for (std::size_t k = i; k < unseen.size(); ++k) {
+        if (ruledOutFor(ruledOut, unseen[k])) continue;
+        if (pick-- == 0) {
+            std::swap(unseen[i], unseen[k]);
+            return;
+        }
     }
-    return reach;
 }
 
 }  // namespace
 
 std::optional<ComputerMove> chooseHardMove(const TableView& view, const RandomSource& random,
-                                           const SearchBudget& budget, const HardJudgement& leaf,
+                                           const SearchBudget& budget, const HardJudgement& j,
                                            SearchStats* stats) {
-    const EvaluatorWeights weights;  // the plays of both sides, as Medium makes them
-    EvaluatorWeights judged;
-    judged.own = leaf.window;
-    judged.sequence = leaf.sequence;
+    const EvaluatorWeights weights;  // the opponent's simulated plays, as Medium's
     LineBoard root(view.board);
-    const CellReach reach = reachFromView(view, leaf.reach);
-    if (budget.reach) root.setReach(&reach);
     std::vector<ScoredPlay> plays(std::max<std::size_t>(view.hand.size(), 1) * kCellCount);
-    plays.resize(scorePlays(root, view.hand, view.chip, view.counts, leaf.plays, plays));
+    plays.resize(scorePlays(root, view.hand, view.chip, view.counts, weights, plays));
     if (plays.empty()) return std::nullopt;
-    std::stable_sort(plays.begin(), plays.end(),
-                     [](const ScoredPlay& a, const ScoredPlay& b) { return a.score > b.score; });
+    for (const ScoredPlay& play : plays)
+        if (play.score >= weights.win) return play.move;
+    plays.resize(promisingPlays(plays, plays.size(), view.hand, kCellCount));
+
+    std::vector<HandCard> unseen = unseenCards(view);
+    SlotCounts unseenSlots{};
+    for (const HandCard& card : unseen) countCard(unseenSlots, card, 1);
+    const HandInference inference = inferOpponentHand(view, unseen);
+    const HiddenCards opponentHidden = hiddenOpponentCards(view, inference);
+
+    // One ply for every distinct play: the opponent to move, with the card this seat draws.
+    struct Candidate {
+        ComputerMove move;
+        long long prior = 0;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(plays.size());
+    SimHand own;
+    for (const HandCard& card : view.hand) own.add(card);
+    SimHand known;
+    for (const HandCard& card : view.opponentKnownCards) known.add(card);
+    // The card drawn after the play: the next card when it lies face up, else one of those
+    // not seen.
+    const bool draws = view.pileSize > 0;
+    const bool nextKnown = draws && view.ownNextCard.has_value();
+    const HiddenCards ownDraw{draws && !nextKnown ? 1 : 0, {}};
+    for (const ScoredPlay& play : plays) {
+        Simulation sim{root, view.counts, {own, known}, {view.chip, view.opponentChip}, {}};
+        sim.pool = unseenSlots;
+        sim.play(0, play.move);
+        if (nextKnown) sim.hands[0].add(*view.ownNextCard);
+        candidates.push_back({play.move, sim.value(1, j, ownDraw, opponentHidden)});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.prior > b.prior; });
     const std::size_t searched =
-        std::min(plays.size(), static_cast<std::size_t>(std::max(budget.candidates, 1)));
-    if (searched == 1 || plays[0].score >= leaf.plays.win) return plays[0].move;
+        std::min(candidates.size(), static_cast<std::size_t>(std::max(budget.candidates, 1)));
+    if (searched == 1 || budget.deals <= 0 || budget.plies <= 0) return candidates[0].move;
 
     std::uint64_t seed = random();
     seed = (seed << 32) | random();
     SplitMix dealing(seed);
     const RandomSource dealRandom = [&dealing] { return dealing.next(); };
-    // Every play of one deal meets the same choices between equal plays.
+    // Every candidate of one deal meets the same choices between equal plays.
     SplitMix generator(0);
     const RandomSource simulationRandom = [&generator] { return generator.next(); };
 
-    std::vector<HandCard> unseen = unseenCards(view);
-    const std::size_t known = std::min(view.opponentKnownCards.size(), kMaxHand);
-    const auto opponentHand = static_cast<std::size_t>(std::max(view.opponentHandSize, 0));
     const std::size_t hidden =
-        std::min(unseen.size(), opponentHand - std::min(opponentHand, known));
+        std::min(unseen.size(), static_cast<std::size_t>(opponentHidden.count));
+    // The cards to draw: the next card (known when it lies face up), then the pile.
     const std::size_t pileCards =
-        std::min(unseen.size() - hidden, static_cast<std::size_t>(std::max(view.pileSize, 0)) + 1);
-    const std::size_t dealt = hidden + pileCards;
-
+        std::min(unseen.size() - hidden,
+                 static_cast<std::size_t>(std::max(view.pileSize, 0)) + (view.ownNextCard ? 0 : 1));
+    std::vector<HandCard> drawOrder;
+    drawOrder.reserve(pileCards + 1);
     std::vector<long long> totals(searched, 0);
     int plies = 0;
     for (int deal = 0; deal < budget.deals; ++deal) {
-        // Only the first `dealt` cards of the shuffle are used.
-        for (std::size_t i = 0; i < dealt; ++i) {
-            const std::size_t j =
-                i + randomBelow(dealRandom, static_cast<std::uint32_t>(unseen.size() - i));
-            std::swap(unseen[i], unseen[j]);
-        }
-        SimHand opponent;
-        for (std::size_t i = 0; i < known; ++i) opponent.add(view.opponentKnownCards[i]);
+        // The opponent's hidden cards under their flags, then the pile.
+        for (std::size_t i = 0; i < hidden + pileCards; ++i)
+            dealOne(unseen, i, i < hidden ? opponentHidden.ruledOut[i] : nullptr, dealRandom);
+        SimHand opponent = known;
         for (std::size_t i = 0; i < hidden; ++i) opponent.add(unseen[i]);
-        SimHand own;
-        for (const HandCard& card : view.hand) own.add(card);
+        drawOrder.clear();
+        if (view.ownNextCard) drawOrder.push_back(*view.ownNextCard);
+        drawOrder.insert(drawOrder.end(), unseen.begin() + static_cast<std::ptrdiff_t>(hidden),
+                         unseen.begin() + static_cast<std::ptrdiff_t>(hidden + pileCards));
+        const std::span<const HandCard> pile(drawOrder);
+        SlotCounts pool{};
+        for (const HandCard& card : pile) countCard(pool, card, 1);
 
         const std::uint64_t dealSeed =
             (static_cast<std::uint64_t>(dealRandom()) << 32) | dealRandom();
         for (std::size_t k = 0; k < searched; ++k) {
             generator = SplitMix(dealSeed);
-            Simulation sim{root,
-                           view.counts,
-                           {own, opponent},
-                           {view.chip, view.opponentChip},
-                           std::span<const HandCard>(unseen).subspan(hidden, pileCards)};
+            Simulation sim{
+                root, view.counts, {own, opponent}, {view.chip, view.opponentChip}, pile};
+            sim.pool = pool;
             sim.pileLeft = view.pileSize;
-            sim.lines.setReach(nullptr);  // both sides play as Medium does
-            sim.play(0, plays[k].move);
+            sim.play(0, candidates[k].move);
             int passes = 0;
-            for (int ply = 0; ply < budget.plies && !sim.over && passes < 2; ++ply) {
-                const int side = (ply + 1) % 2;
+            int side = 1;
+            for (int ply = 0; ply < budget.plies && !sim.over && passes < 2;
+                 ++ply, side = 1 - side) {
                 const std::optional<ComputerMove> reply =
-                    chooseBestPlay(sim.lines, sim.hands[side].view(), sim.chips[side], sim.counts,
-                                   weights, simulationRandom);
+                    side == 0 ? ownPlay(sim, j, weights, budget.jackPlays)
+                              : chooseBestPlay(sim.lines, sim.hands[1].view(), sim.chips[1],
+                                               sim.counts, weights, simulationRandom);
                 ++plies;
                 if (!reply) {
                     ++passes;
@@ -222,20 +302,14 @@ std::optional<ComputerMove> chooseHardMove(const TableView& view, const RandomSo
                 passes = 0;
                 sim.play(side, *reply);
             }
-            long long value = 0;
-            if (sim.over) {
-                value = sim.winner == view.chip ? leaf.result : sim.winner == 0 ? 0 : -leaf.result;
-            }
-            if (budget.reach) sim.lines.setReach(&reach);
-            value += sim.lines.potential(view.chip, sim.counts, judged);
-            totals[k] += value;
+            totals[k] += sim.value(side, j);
         }
     }
     if (stats) stats->simulatedPlies = plies;
     std::size_t best = 0;
     for (std::size_t k = 1; k < searched; ++k)
         if (totals[k] > totals[best]) best = k;
-    return plays[best].move;
+    return candidates[best].move;
 }
 
 }  // namespace quintara::rules

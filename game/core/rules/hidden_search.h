@@ -1,41 +1,30 @@
-// The Hard level: a determinized search. The cards the seat has not seen are dealt at random
-// into the opponent's hand (beside the cards known to be there) and the pile, many times;
-// in each such deal every promising play is followed by a few plies of both sides playing
-// the line evaluator's best play, with the real draws, and the position reached is judged.
-// The play with the best total over all deals is chosen. The work is fixed by the budget
-// (deals x plays x plies), not by a clock, and every random choice comes from the source
-// given, so a seed gives the same move on any machine.
+// The Hard level. Every distinct play is first judged one ply deep (race_judgement.h): the
+// opponent to move, its cards not known counted by their chances, those its plays rule out
+// left aside (hand_inference.h). The best of them are then searched: the cards not seen are
+// dealt many times into the opponent's hand (under the same flags) and the pile, and in each
+// deal a candidate is followed, with the deal's draws, by plays of both sides in turn (the
+// opponent's as the line evaluator plays, the seat's own the best by the judgement; two each
+// by default, so that the seat has the last word); the position reached is judged and the
+// candidate with the best total is played. The opponent's hand is best known at the
+// computer's seat, which sees the player's draws (the player's next card lies face up);
+// without them its cards of the last plays are only read from the plays. A winning play is
+// taken at once. The work is fixed by the budget (deals x candidates x plies), not by a
+// clock, and every random choice comes from the source given, so a seed gives the same move
+// on any machine.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <optional>
 
 #include "core/rules/computer_levels.h"
-#include "core/rules/line_evaluator.h"
+#include "core/rules/race_judgement.h"
 
 namespace quintara::rules {
 
 struct SearchBudget {
     int deals = 16;      // determinizations of the hidden cards
-    int candidates = 6;  // the evaluator's best plays that are searched
-    int plies = 3;       // plays simulated after the candidate (opponent first)
-    bool reach = true;   // weigh windows by how reachable their free cells are
-};
-
-// How the position at the end of a simulation is judged, from the searching seat's side:
-// each window of five still open to a side is worth `window[n]` for its n chips (the
-// opponent's count against), each sequence `sequence`, and an ended match `result` more
-// for the winner. The reach also weighs the searched plays.
-struct HardJudgement {
-    std::array<int, 5> window{0, 100, 1000, 6000, 30000};
-    int sequence = 100000;
-    int result = 300000;
-    // Reach of a free cell for a side that holds its card, holds a two-eyed jack, may still
-    // draw two or one copies of its card, or only a two-eyed jack not yet seen.
-    std::array<float, 5> reach{1.0f, 0.85f, 0.6f, 0.45f, 0.15f};
-    // How the seat's own plays are ranked before the search.
-    EvaluatorWeights plays;
+    int candidates = 5;  // the plays searched, best first by the one-ply judgement
+    int plies = 4;       // plays simulated after the candidate, the opponent's first
+    int jackPlays = 4;   // jack plays of each kind the seat's simulated plays choose among
 };
 
 struct SearchStats {
@@ -44,7 +33,7 @@ struct SearchStats {
 
 std::optional<ComputerMove> chooseHardMove(const TableView& view, const RandomSource& random,
                                            const SearchBudget& budget = {},
-                                           const HardJudgement& leaf = {},
+                                           const HardJudgement& judgement = {},
                                            SearchStats* stats = nullptr);
 
 }  // namespace quintara::rules

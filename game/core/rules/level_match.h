@@ -2,9 +2,10 @@
 // it: the classic board and pile, 7 cards each, the next card drawn ahead, jacks, dead
 // cards that stay in the hand, a pass when nothing can be played, and the end by a third
 // sequence or by the empty pile. Seat 0 moves first with chip 1 and stands where the local
-// player sits: its next card lies face up, so seat 1 sees every card seat 0 draws. Each
-// seat is asked for its move with its own `TableView` only. Used by the tournament and by
-// the tests of the levels.
+// player sits: its next card lies face up (seat 0 is told of it), so seat 1 sees the cards
+// seat 0 draws, all but the one drawn after a pass of seat 1 (drawn hidden, for seat 1).
+// Each seat is asked for its move with its own `TableView` only. Used by the tournament and
+// by the tests of the levels.
 #pragma once
 
 #include <array>
@@ -32,8 +33,8 @@ struct LevelMatchResult {
 LevelMatchResult playLevelMatch(std::uint32_t dealSeed, const SeatChooser& choose);
 
 // Each seat plays `levels[seat]` with its own generator seeded from `seed` and the seat;
-// Hard searches with `budget` and `leaf`.
+// Hard searches with `budget` and `judgement`.
 SeatChooser levelChooser(std::array<ComputerLevel, 2> levels, std::uint32_t seed,
-                         const SearchBudget& budget = {}, const HardJudgement& leaf = {});
+                         const SearchBudget& budget = {}, const HardJudgement& judgement = {});
 
 }  // namespace quintara::rules

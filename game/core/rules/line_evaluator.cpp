@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <utility>
 
 #include "core/rules/line_walk.h"
 #include "core/rules/play_rules.h"
@@ -55,11 +56,14 @@ int at(const std::array<int, 5>& table, int n) {
 }  // namespace
 
 LineBoard::LineBoard(const BoardState& board) : board_(board) {
+    for (int i = 0; i < kCellCount; ++i)
+        slots_[static_cast<std::size_t>(i)] =
+            static_cast<std::int8_t>(BoardMasks::pictureSlot(board.atIndex(i).card));
     for (int w = 0; w < kWindowCount; ++w) {
         Window& window = windows_[static_cast<std::size_t>(w)];
         for (std::uint8_t index : kWindows.cells[static_cast<std::size_t>(w)]) {
             const Coord c = coordOfIndex(index);
-            const Cell& cell = board_.atIndex(index);
+            const Cell& cell = std::as_const(board_).atIndex(index);
             if (cell.inSequence) ++window.inSequence;
             if (isCornerPosition(c.x, c.y)) {
                 window.corner = 1;
@@ -75,7 +79,8 @@ bool LineBoard::apply(PlayAction action, Coord cell, int chip, SequenceCounts& c
                       int* winner) {
     const int index = cellIndex(cell.x, cell.y);
     if (action == PlayAction::RemoveChip) {
-        const int owner = onBoard(cell.x, cell.y) ? board_.at(cell.x, cell.y).chipOwner : 0;
+        const int owner =
+            onBoard(cell.x, cell.y) ? std::as_const(board_).at(cell.x, cell.y).chipOwner : 0;
         if (!isChipNumber(owner) || !board_.removeChip(cell.x, cell.y)) return false;
         for (std::uint8_t w : windowsOf(index)) {
             --windows_[w].chips[owner];
@@ -90,7 +95,7 @@ bool LineBoard::apply(PlayAction action, Coord cell, int chip, SequenceCounts& c
     }
     std::bitset<kCellCount> before;
     for (int i = 0; i < kCellCount; ++i)
-        before[static_cast<std::size_t>(i)] = board_.atIndex(i).inSequence;
+        before[static_cast<std::size_t>(i)] = std::as_const(board_).atIndex(i).inSequence;
     const SequenceCheck check = checkSequencesAt(board_, cell.x, cell.y, chip, counts);
     for (const FoundSequence& found : check.sequences()) {
         for (std::uint8_t id : found.cells.view()) {
@@ -104,6 +109,10 @@ bool LineBoard::apply(PlayAction action, Coord cell, int chip, SequenceCounts& c
     return true;
 }
 
+std::span<const std::uint8_t, kSequenceLength> LineBoard::windowCells(int w) {
+    return kWindows.cells[static_cast<std::size_t>(w)];
+}
+
 int LineBoard::completions(Coord cell, int chip) {
     if (!board_.placeChip(cell.x, cell.y, chip)) return 0;
     int found = 0;
@@ -113,31 +122,18 @@ int LineBoard::completions(Coord cell, int chip) {
     return found;
 }
 
-int LineBoard::otherSide(int chip) const {
-    return reach_ && reach_->chip != chip ? reach_->chip : 0;
-}
-
-float LineBoard::reachAt(int cell, int chip) const {
-    if (!reach_) return 1;
-    const auto c = static_cast<std::size_t>(cell);
-    return chip == reach_->chip ? reach_->own[c] : reach_->other[c];
-}
-
-float LineBoard::reachOf(int window, int chip, int skip) const {
-    float product = 1;
-    if (!reach_) return product;
-    for (std::uint8_t cell : kWindows.cells[static_cast<std::size_t>(window)]) {
-        if (cell == skip || board_.atIndex(cell).hasChip()) continue;
-        const Coord c = coordOfIndex(cell);
-        if (!isCornerPosition(c.x, c.y)) product *= reachAt(cell, chip);
+bool LineBoard::mayComplete(Coord cell, int chip) const {
+    for (std::uint8_t id : windowsOf(cellIndex(cell.x, cell.y))) {
+        const Window& window = windows_[id];
+        if (window.total == window.chips[chip] && window.chips[chip] + window.corner == 4)
+            return true;
     }
-    return product;
+    return false;
 }
 
 int LineBoard::placeGain(Coord cell, int chip, const EvaluatorWeights& w) const {
     const int index = cellIndex(cell.x, cell.y);
-    const int opponent = otherSide(chip);
-    float gain = 0;
+    int gain = 0;
     for (std::uint8_t id : windowsOf(index)) {
         const Window& window = windows_[id];
         if (window.inSequence > 1) continue;
@@ -145,59 +141,29 @@ int LineBoard::placeGain(Coord cell, int chip, const EvaluatorWeights& w) const 
         const int others = window.total - own;
         if (others == 0) {
             const int mine = own + window.corner;
-            if (mine < 4) {
-                gain += static_cast<float>(at(w.own, mine + 1)) * reachOf(id, chip, index) -
-                        static_cast<float>(at(w.own, mine)) * reachOf(id, chip, -1);
-            }
+            if (mine < 4) gain += at(w.own, mine + 1) - at(w.own, mine);
         } else if (own == 0) {
-            gain += static_cast<float>(at(w.threat, others + window.corner)) *
-                    reachOf(id, opponent, -1);
+            gain += at(w.threat, others + window.corner);
         }
     }
-    return static_cast<int>(gain);
+    return gain;
 }
 
 int LineBoard::removeGain(Coord cell, int chip, const EvaluatorWeights& w) const {
     const int index = cellIndex(cell.x, cell.y);
-    const int owner = board_.atIndex(index).chipOwner;
-    float gain = 0;
+    int gain = 0;
     for (std::uint8_t id : windowsOf(index)) {
         const Window& window = windows_[id];
         if (window.inSequence > 1) continue;
         const int own = window.chips[chip];
         if (own == 0) {
             const int theirs = window.total + window.corner;
-            const float rest = reachOf(id, owner, -1);
-            gain += static_cast<float>(at(w.threat, theirs)) * rest -
-                    static_cast<float>(at(w.threat, theirs - 1)) * rest * reachAt(index, owner);
+            gain += at(w.threat, theirs) - at(w.threat, theirs - 1);
         } else if (window.total - own == 1) {
-            // The window opens again.
-            gain += static_cast<float>(at(w.own, own + window.corner)) * reachOf(id, chip, -1) *
-                    reachAt(index, chip);
+            gain += at(w.own, own + window.corner);  // the window opens again
         }
     }
-    return static_cast<int>(gain);
-}
-
-int LineBoard::potential(int chip, const SequenceCounts& counts, const EvaluatorWeights& w) const {
-    int opponentSequences = 0;
-    for (int other = kFirstChip; other <= kLastChip; ++other)
-        if (other != chip) opponentSequences = std::max(opponentSequences, counts[other]);
-    const int opponent = otherSide(chip);
-    float windowsWorth = 0;
-    for (int id = 0; id < kWindowCount; ++id) {
-        const Window& window = windows_[static_cast<std::size_t>(id)];
-        if (window.inSequence > 1) continue;
-        const int own = window.chips[chip];
-        const int others = window.total - own;
-        if (others == 0)
-            windowsWorth +=
-                static_cast<float>(at(w.own, own + window.corner)) * reachOf(id, chip, -1);
-        if (own == 0 && others > 0)
-            windowsWorth -=
-                static_cast<float>(at(w.own, others + window.corner)) * reachOf(id, opponent, -1);
-    }
-    return w.sequence * (counts[chip] - opponentSequences) + static_cast<int>(windowsWorth);
+    return gain;
 }
 
 namespace {
@@ -223,7 +189,7 @@ void visitPlays(LineBoard& lines, std::span<const HandCard> hand, int chip,
                 play.score = lines.removeGain(cell, chip, w);
             } else {
                 play.score = lines.placeGain(cell, chip, w);
-                play.sequences = lines.completions(cell, chip);
+                play.sequences = lines.mayComplete(cell, chip) ? lines.completions(cell, chip) : 0;
                 play.score += play.sequences * w.sequence;
                 if (play.sequences > 0 && counts[chip] + play.sequences >= kSequencesToWin)
                     play.score += w.win;

@@ -42,24 +42,13 @@ struct ScoredPlay {
     int sequences = 0;  // sequences the play completes
 };
 
-// How likely each side is to get a chip onto each free cell some day (0..1): from the cards
-// it holds and the copies of each card not yet seen. Without it every free cell counts as
-// reachable.
-struct CellReach {
-    int chip = 0;  // `own` is this chip's, `other` every other colour's
-    std::array<float, kCellCount> own{};
-    std::array<float, kCellCount> other{};
-};
-
 class LineBoard {
   public:
     explicit LineBoard(const BoardState& board);
 
-    // Weighs every window by the reach of its free cells; nullptr goes back to counting
-    // chips only. The reach must outlive its use.
-    void setReach(const CellReach* reach) { reach_ = reach; }
-
     const BoardState& board() const { return board_; }
+    // The picture slot (BoardMasks::pictureSlot) of the card a cell shows; -1 for a corner.
+    int cellSlot(int index) const { return slots_[static_cast<std::size_t>(index)]; }
 
     // Carries the play out as the match does: a placement runs the sequence check (counts
     // and the winner are updated), a removal takes the chip off. False when nothing changed.
@@ -67,14 +56,24 @@ class LineBoard {
 
     // Sequences a chip of `chip` on the free cell would complete, by the line walk.
     int completions(Coord cell, int chip);
+    // False when no window through the cell holds four of `chip` and nothing else, so that a
+    // chip there cannot complete a sequence.
+    bool mayComplete(Coord cell, int chip) const;
 
     // Score of a play for `chip` (see EvaluatorWeights), before the jack's cost.
     int placeGain(Coord cell, int chip, const EvaluatorWeights& w) const;
     int removeGain(Coord cell, int chip, const EvaluatorWeights& w) const;
 
-    // The position from `chip`'s side: its windows' worth minus the opponent's, the
-    // sequences of each side weighted by `sequence`.
-    int potential(int chip, const SequenceCounts& counts, const EvaluatorWeights& w) const;
+    // The cell indexes of window `w` (0 <= w < kWindowCount), in line order.
+    static std::span<const std::uint8_t, kSequenceLength> windowCells(int w);
+    // The chips of `chip` in window `w`, its corner included, while the window counts for
+    // that side; -1 once another colour stands in it or two of its cells are in a sequence.
+    int openCount(int w, int chip) const {
+        const Window& window = windows_[static_cast<std::size_t>(w)];
+        const int own = window.chips[chip];
+        if (window.inSequence > 1 || window.total != own) return -1;
+        return own + window.corner;
+    }
 
   private:
     struct Window {
@@ -83,16 +82,9 @@ class LineBoard {
         std::uint8_t corner = 0;              // 1 when a corner is one of its cells
         std::uint8_t inSequence = 0;          // cells already in a sequence
     };
-    // The product of the reach of `chip`'s side over the window's free cells, `skip` left
-    // out (1 without a reach); chip 0 stands for the side the reach calls `other`.
-    float reachOf(int window, int chip, int skip) const;
-    float reachAt(int cell, int chip) const;
-    // The chip that stands for `chip`'s opponent in reachOf.
-    int otherSide(int chip) const;
-
     BoardState board_;
-    const CellReach* reach_ = nullptr;
     std::array<Window, kWindowCount> windows_{};
+    std::array<std::int8_t, kCellCount> slots_{};
 };
 
 // Every play of `hand` for `chip` on the board, scored; identical cards give their plays

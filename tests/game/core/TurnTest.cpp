@@ -241,6 +241,37 @@ TEST_F(ComputerChoiceTest, MediumAndHardBlockThePlayersFourAtTheirTime) {
     }
 }
 
+// A cheat on the player's hand is the player's secret: Hard, given the same deal and random
+// numbers, answers the same whether two of the player's cards were turned into jacks or not
+// (over 40 deals; a view that showed the cheat changed the answer in some of them).
+TEST_F(ComputerChoiceTest, HardSeesNothingOfTheCheatsInThePlayersHand) {
+    for (std::uint64_t seed = 61; seed < 101; ++seed) {
+        std::vector<std::string> answers;
+        for (bool cheat : {false, true}) {
+            startMatch(seed, R"(,"computerLevel":"HARD")");
+            // A few chips of both colours around the middle.
+            for (int x = 3; x <= 5; ++x) game()->putChip(x, 4, 1);
+            for (int y = 3; y <= 5; ++y) game()->putChip(6, y, 2);
+            game()->putChip(4, 6, 2);
+            setHand(game()->playerHand, {"h 3", "d 9", "s 5", "c 7", "h 8", "d 2", "s 10"});
+            if (cheat) {
+                setCoins(1000);
+                for (int position : {0, 1}) {
+                    tapHand(position);
+                    game()->one_eye_jack_cheat(nullptr);
+                    ASSERT_TRUE(
+                        game()->playerHand[static_cast<std::size_t>(position)]->isOneEyeJack);
+                }
+            }
+            computerPlays({"c 2", "d 5", "h 6", "s 9", "c 10", "d 12", "h 1"});
+            answers.push_back(rules::formatCardName(game()->boardState.at(0, 0).card));
+            for (int i = 0; i < rules::kCellCount; ++i)
+                answers.back() += std::to_string(game()->boardState.atIndex(i).chipOwner);
+        }
+        EXPECT_EQ(answers[0], answers[1]) << "seed " << seed;
+    }
+}
+
 TEST(SeatTableTest, FourAndSixPlayersPlayInTeams) {
     KXSharedData* shared = KXSharedData::getSharedInstance();
     struct Case {
