@@ -392,8 +392,12 @@ void ServerJava::onSocketMessage(const std::string& text) {
     } else if (type == "autoPilot") {
         deliver("Java_com_vessik_ParseX_notifAutoPilot");
     } else if (type == "error") {
-        qe::log("The server refused %s: %s", net::textOf(m, "request").c_str(),
-                net::textOf(m, "error").c_str());
+        const std::string request = net::textOf(m, "request"), why = net::textOf(m, "error");
+        qe::log("The server refused %s: %s", request.c_str(), why.c_str());
+        // A refused join would leave the player waiting for a match that never comes: the
+        // reason is shown, and the loading overlay's cancel button leads back.
+        if (request == "join")
+            onMain([why] { qe::messageBox(why.empty() ? kUnreachable : why, "Connection"); });
         if (m.HasMember("coins"))
             deliver("Java_com_vessik_ParseX_coins",
                     net::JsonText().array().num(net::intOf(m, "coins")).endArray().text());
