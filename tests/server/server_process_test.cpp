@@ -13,11 +13,21 @@
 using namespace quintara::server;
 using namespace quintara::server::test_support;
 
-TEST(ServerProcess, PairsTwoDevicesRelaysACheckedMoveAndStopsOnSigterm) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("quintara-server-process-" + std::to_string(::getpid()));
+namespace {
+
+// A new, empty folder for one test's server, named for the test and this process.
+std::filesystem::path freshDir(const std::string& name) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    return dir;
+}
+
+}  // namespace
+
+TEST(ServerProcess, PairsTwoDevicesRelaysACheckedMoveAndStopsOnSigterm) {
+    const auto dir = freshDir("quintara-server-process");
     {
         ServerProcess server(dir);
         ASSERT_NE(server.port(), 0) << "the server did not start";
@@ -78,10 +88,7 @@ TEST(ServerProcess, PairsTwoDevicesRelaysACheckedMoveAndStopsOnSigterm) {
 }
 
 TEST(ServerProcess, LimitsOnSocketsRequestsAndMessageSize) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("quintara-server-limits-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const auto dir = freshDir("quintara-server-limits");
     std::ofstream(dir / "settings.json")
         << R"({"socketsPerPlayer": 1, "requestsPerSecond": 1, "requestBurst": 4, "maxMessageBytes": 256})";
     {
@@ -106,10 +113,7 @@ TEST(ServerProcess, LimitsOnSocketsRequestsAndMessageSize) {
 }
 
 TEST(ServerProcess, APictureHasABodyLimitOfItsOwnAndIsServedAsPng) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("quintara-server-picture-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const auto dir = freshDir("quintara-server-picture");
     std::ofstream(dir / "settings.json") << R"({"maxBodyBytes": 4096, "maxPictureBytes": 65536})";
     {
         ServerProcess server(dir, "", {"--settings", (dir / "settings.json").string()});
@@ -207,10 +211,7 @@ bool endedWithin(net::io_context& ioc, Stream& stream, int seconds) {
 }  // namespace
 
 TEST(ServerProcess, SilentConnectionsCloseAfterIdleSecondsAndTheSocketLimitIsSaid) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("quintara-server-idle-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const auto dir = freshDir("quintara-server-idle");
     std::ofstream(dir / "settings.json") << R"({"socketsPerPlayer": 2, "idleSeconds": 1})";
     {
         ServerProcess server(dir, "", {"--settings", (dir / "settings.json").string()});
