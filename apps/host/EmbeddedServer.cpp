@@ -17,7 +17,7 @@ struct EmbeddedServer::Parts {
     std::unique_ptr<Storage> storage;
     LocalFanout fanout;
     Settings settings;
-    CardLayout layout = CardLayout::classic();
+    CardLayout layout = CardLayout::shipped();
     std::unique_ptr<Context> ctx;
     std::unique_ptr<Domain> domain;
     std::unique_ptr<Server> server;
@@ -43,7 +43,7 @@ bool EmbeddedServer::start(const std::string& dataDir, const std::string& cards,
         if (read)
             p->layout = std::move(read.value());
         else
-            qe::log("Embedded server: %s; using the classic layout", read.fault().message.c_str());
+            qe::log("Embedded server: %s; using the shipped layout", read.fault().message.c_str());
     }
     const std::string db = "sqlite:" + dataDir + "/server.db";
     auto storage = openStorage(db);  // the domain's own connection

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
                    "JSON file of deployment settings (see --print-settings)");
     app.add_option(
         "--cards", cards,
-        "The game's card.plist (board layout and draw pile); default: the classic layout");
+        "A card.plist of a custom board layout and draw pile; default: the board the game ships");
     app.add_option("--port-file", portFile, "Write the chosen port to this file once listening");
     app.add_flag("--print-settings", print, "Print every setting with its value and exit");
     app.add_flag("--version", version, "Print the version and exit");
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
         }
         redisFanout = std::move(connected.value());
     }
-    CardLayout layout = CardLayout::classic();
+    CardLayout layout = CardLayout::shipped();
     if (!cards.empty()) {
         auto read = CardLayout::fromPlistFile(cards);
         if (!read) {

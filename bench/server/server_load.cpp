@@ -213,7 +213,7 @@ Play play(unsigned short portA, unsigned short portB, const std::vector<std::str
                        firstCardsDeal(15) + "\"}");
                 b.next("deal");
                 auto state =
-                    MatchState::fromDealList(CardLayout::classic(), 2, std::vector<int>(15, 0));
+                    MatchState::fromDealList(CardLayout::shipped(), 2, std::vector<int>(15, 0));
                 while (!state->over()) {
                     const int mover = state->toMove();
                     Socket& from = mover == 0 ? a : b;

@@ -8,6 +8,7 @@
 #include "core/rules/jacks.h"
 #include "core/rules/play_rules.h"
 #include "core/rules/seating.h"
+#include "core/rules/shipped_layout.h"
 
 namespace quintara::server {
 
@@ -62,11 +63,23 @@ Outcome<rules::MoveRecord> readRecord(std::string_view text) {
 // ---------------------------------------------------------------------------------------
 // Layout
 
-CardLayout CardLayout::classic() {
+namespace {
+CardLayout layoutOf(std::span<const std::string_view> board,
+                    std::span<const std::string_view> pile) {
     CardLayout layout;
-    layout.board = *rules::BoardState::fromNames(rules::classicBoardCards());
-    for (std::string_view name : rules::classicDrawPile()) layout.pile.emplace_back(name);
+    layout.board = *rules::BoardState::fromNames(board);
+    for (std::string_view name : pile) layout.pile.emplace_back(name);
+    layout.digest = rules::layoutDigest(board, pile);
     return layout;
+}
+}  // namespace
+
+CardLayout CardLayout::shipped() {
+    return layoutOf(rules::shippedBoardCards(), rules::shippedDrawPile());
+}
+
+CardLayout CardLayout::classic() {
+    return layoutOf(rules::classicBoardCards(), rules::classicDrawPile());
 }
 
 Outcome<CardLayout> CardLayout::fromPlistFile(const std::string& path) {
@@ -87,6 +100,7 @@ Outcome<CardLayout> CardLayout::fromPlistFile(const std::string& path) {
         return bad("The card list " + path + " lacks BoardCards (100) or CardsInHand.");
     CardLayout layout;
     layout.board = *parsed;
+    layout.digest = rules::layoutDigest(board, pile);
     layout.pile = std::move(pile);
     return layout;
 }
@@ -221,6 +235,7 @@ Outcome<RecordEffect> MatchState::applyPass(int seat, std::string_view text) {
 
 Outcome<RecordEffect> MatchState::finishTurn(RecordEffect effect) {
     toMove_ = (toMove_ + 1) % players_;
+    ++records_;
     effect.over = over_;
     effect.winnerChip = winner_;
     return effect;

@@ -24,7 +24,11 @@ namespace quintara::server {
 struct CardLayout {
     rules::BoardState board;
     std::vector<std::string> pile;
+    std::string digest;  // rules::layoutDigest of the names: a device's board must match it
 
+    // The board the game ships (the server's default).
+    static CardLayout shipped();
+    // The classic test layout of the rules.
     static CardLayout classic();
     // Reads the two arrays of a "card.plist"; a sentence when the file cannot serve.
     static Outcome<CardLayout> fromPlistFile(const std::string& path);
@@ -61,9 +65,12 @@ class MatchState {
 
     int players() const { return players_; }
     int toMove() const { return toMove_; }
+    // Records (moves and passes) applied since the deal: the index the next one takes.
+    int records() const { return records_; }
     bool over() const { return over_; }
     int winnerChip() const { return winner_; }
     std::size_t deckSize() const { return deck_.size(); }
+    std::span<const rules::HandCard> deckCards() const { return deck_.cards(); }
     const rules::Hand& hand(int seat) const { return hands_[static_cast<std::size_t>(seat)]; }
     const std::optional<rules::HandCard>& nextCard() const { return next_; }
     // The hands of every seat as card names, in seat order (the stored "hands" list).
@@ -82,6 +89,7 @@ class MatchState {
     std::optional<rules::HandCard> next_;
     rules::SequenceCounts counts_;
     int toMove_ = 0;
+    int records_ = 0;
     bool over_ = false;
     int winner_ = 0;
 };

@@ -862,6 +862,8 @@ Server::Server(Domain& domain, const std::string& host, unsigned short port)
     });
     domain.ctx.fanout.setProcessHandler(
         [&domain](const std::string& message) { domain.matchmaking.onForwarded(message); });
+    // The matches this process was playing when it stopped.
+    domain.matchmaking.restore();
     net::post(impl_->control, [impl = impl_.get()] {
         impl->accept();
         impl->tick();

@@ -12,7 +12,7 @@ namespace quintara::server {
 
 namespace {
 
-constexpr std::array<SettingKey, 33> kKeys{{
+constexpr std::array<SettingKey, 35> kKeys{{
     {"startingCoins", &Settings::startingCoins, "coins of a new player"},
     {"hintPrice", &Settings::hintPrice, "coins a hint costs"},
     {"powerUpPrice", &Settings::powerUpPrice, "coins the one-eyed-jack power-up costs"},
@@ -50,6 +50,11 @@ constexpr std::array<SettingKey, 33> kKeys{{
     {"maxConnections", &Settings::maxConnections, "open connections at most"},
     {"awaySeconds", &Settings::awaySeconds,
      "seconds a player may be without a socket (pushes kept for it) before it leaves its match"},
+    {"turnSeconds", &Settings::turnSeconds,
+     "seconds a real-time match's player to move has before the server passes its turn (the "
+     "devices' 30-second timer and a margin for the network)"},
+    {"endedMatchSeconds", &Settings::endedMatchSeconds,
+     "seconds an ended real-time match is still told to a device that asks for it"},
     {"ioThreads", &Settings::ioThreads, "threads serving the connections (at least 1)"},
     {"storageConnections", &Settings::storageConnections,
      "PostgreSQL connections of the storage workers (SQLite has one writer)"},

@@ -43,6 +43,8 @@ struct Settings {
     std::int64_t idleSeconds = 300;
     std::int64_t maxConnections = 20000;
     std::int64_t awaySeconds = 20;
+    std::int64_t turnSeconds = 35;
+    std::int64_t endedMatchSeconds = 600;
     std::int64_t ioThreads = 2;
     std::int64_t storageConnections = 4;
     std::int64_t subscriptionWaitMs = 2000;

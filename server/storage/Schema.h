@@ -11,7 +11,7 @@
 
 namespace quintara::server {
 
-inline constexpr std::array<std::string_view, 3> kMigrations{{
+inline constexpr std::array<std::string_view, 4> kMigrations{{
     R"sql(
 CREATE TABLE players (
   id INTEGER PRIMARY KEY,
@@ -110,6 +110,13 @@ CREATE TABLE achievements (
   name TEXT NOT NULL,
   steps BIGINT NOT NULL CHECK (steps >= 0),
   PRIMARY KEY (player_id, name));
+)sql",
+    // Live real-time matches, each kept whole by the process that owns it.
+    R"sql(
+CREATE TABLE live_matches (
+  id TEXT PRIMARY KEY,
+  state TEXT NOT NULL,
+  updated_at BIGINT NOT NULL);
 )sql",
 }};
 

@@ -162,6 +162,15 @@ class Storage {
     // Forgets the matches that ended before `before`; answers how many.
     virtual Outcome<std::int64_t> purgeFinishedMatches(std::int64_t before) = 0;
 
+    // Live real-time matches, so that a restarted process takes its matches up again: `text`
+    // is the owner's whole account of one (seats, deal, records), replaced on every change.
+    virtual Outcome<Done> putLiveMatch(const std::string& id, const std::string& text,
+                                       std::int64_t now) = 0;
+    virtual Outcome<Done> deleteLiveMatch(const std::string& id) = 0;
+    // The live matches whose id starts with `prefix`, with their texts.
+    virtual Outcome<std::vector<std::pair<std::string, std::string>>> liveMatches(
+        const std::string& prefix) = 0;
+
     virtual Outcome<Done> analyticsEvent(Id player, const std::string& screen,
                                          const std::string& platform, const std::string& type,
                                          const std::string& label, std::int64_t now) = 0;

@@ -32,7 +32,7 @@ TEST_F(Cluster, TwoProcessesServeOneMatchThroughRedis) {
         Device& first = *dealt.seat[0];
         Device& second = *dealt.seat[1];
 
-        auto state = MatchState::fromDealList(CardLayout::classic(), 2, std::vector<int>(15, 0));
+        auto state = MatchState::fromDealList(CardLayout::shipped(), 2, std::vector<int>(15, 0));
         // Out of turn: refused by the owner, wherever the sender is connected.
         second.send(R"({"type":"relay","matchId":")" + match +
                     R"(","kind":"PLAYER_MOVE","payload":")" + *legalRecord(state.value(), 1) +

@@ -151,9 +151,9 @@ TEST_F(MatchmakingTest, AWholeMatchIsCheckedRelayedAndCreditedOnce) {
         EXPECT_EQ(l.losses, 1);
         EXPECT_EQ(l.coins, settings_.startingCoins);
     }
-    // Over: late texts find no match, and leaving credits nothing more.
+    // Over: late texts are refused as such, and leaving credits nothing more.
     EXPECT_EQ(mm.relay(players_[0], match, "PASS_TURN", "1", std::nullopt).fault().kind,
-              Refusal::NotFound);
+              Refusal::Conflict);
     mm.leave(players_[0].id);
     EXPECT_EQ(fresh(0).wins + fresh(0).losses, a.wins + a.losses);
     EXPECT_EQ(mm.openMatches(), 0u);

@@ -54,7 +54,7 @@ TEST_F(Cluster, AMatchAcrossTwoProcessesGoesOnOnceRedisIsBack) {
         Device& first = *dealt.seat[0];
         Device& second = *dealt.seat[1];
 
-        auto mirror = MatchState::fromDealList(CardLayout::classic(), 2, std::vector<int>(15, 0));
+        auto mirror = MatchState::fromDealList(CardLayout::shipped(), 2, std::vector<int>(15, 0));
         ASSERT_TRUE(mirror.ok());
         std::int64_t lastSeq[2] = {0, 0};
         // The seat to move plays; its opponent's very next message is that move.

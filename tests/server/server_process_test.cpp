@@ -60,7 +60,7 @@ TEST(ServerProcess, PairsTwoDevicesRelaysACheckedMoveAndStopsOnSigterm) {
         EXPECT_EQ(deal["positions"].Size(), 15u);
 
         // An illegal move is refused to its sender and not relayed; the legal one is.
-        auto state = MatchState::fromDealList(CardLayout::classic(), 2, std::vector<int>(15, 0));
+        auto state = MatchState::fromDealList(CardLayout::shipped(), 2, std::vector<int>(15, 0));
         const std::string move = *test_support::legalRecord(state.value(), 0);
         master.send(R"({"type":"relay","matchId":")" + match +
                     R"(","kind":"PLAYER_MOVE","payload":"0,0,0,c,1,0,1,1"})");

@@ -14,28 +14,13 @@
 
 #include "Fonts.h"
 #include "Particle.h"
+#include "core/rules/shipped_layout.h"
 
 namespace fs = std::filesystem;
 
 namespace assetgen {
 
 namespace {
-
-// splitmix64: the same numbers on every machine and standard library.
-struct Rng {
-    uint64_t s;
-    uint64_t next() {
-        uint64_t z = (s += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
-    size_t below(size_t n) { return static_cast<size_t>(next() % n); }
-    template <class T>
-    void shuffle(std::vector<T>& v) {
-        for (size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[below(i)]);
-    }
-};
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -125,90 +110,17 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-bool isCorner(int x, int y) {
-    return (x == 0 || x == 9) && (y == 0 || y == 9);
-}
-
 }  // namespace
 
+// The layout the rules, the game and the server share.
 std::vector<std::string> boardCards() {
-    struct Cell {
-        int x, y;
-    };
-    std::vector<Cell> cells;
-    for (int x = 0; x < 10; ++x)
-        for (int y = 0; y < 10; ++y)
-            if (!isCorner(x, y)) cells.push_back({x, y});
-    auto dist = [](Cell a, Cell b) { return std::hypot(a.x - b.x, a.y - b.y); };
-
-    // Random pairings of the 96 free cells whose two cells lie far apart; of those found, keep
-    // the one with the fewest neighbouring cells of the same suit.
-    std::vector<std::string> best;
-    int bestScore = 1 << 30;
-    Rng rng{20240611};
-    for (int found = 0, attempt = 0; found < 60 && attempt < 20000; ++attempt) {
-        std::vector<int> order(cells.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-        rng.shuffle(order);
-        std::vector<int> partner(cells.size(), -1);
-        bool ok = true;
-        for (int i : order) {
-            if (partner[i] >= 0) continue;
-            std::vector<int> options;
-            for (size_t j = 0; j < cells.size(); ++j)
-                if (static_cast<int>(j) != i && partner[j] < 0 &&
-                    dist(cells[i], cells[j]) >= kMinCopyDistance)
-                    options.push_back(static_cast<int>(j));
-            if (options.empty()) {
-                ok = false;
-                break;
-            }
-            const int j = options[rng.below(options.size())];
-            partner[i] = j;
-            partner[j] = i;
-        }
-        if (!ok) continue;
-        ++found;
-        std::vector<std::string> cards;
-        for (char s : {'c', 'd', 'h', 's'})
-            for (int n = 1; n <= 13; ++n)
-                if (n != 11) cards.push_back(std::string(1, s) + " " + std::to_string(n));
-        rng.shuffle(cards);
-        std::vector<std::string> board(100);
-        board[0] = "j 1";
-        board[9] = "j 2";
-        board[90] = "j 3";
-        board[99] = "j 4";
-        size_t next = 0;
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (partner[i] < static_cast<int>(i)) continue;
-            const std::string& name = cards[next++];
-            board[cells[i].x * 10 + cells[i].y] = name;
-            board[cells[partner[i]].x * 10 + cells[partner[i]].y] = name;
-        }
-        int score = 0;
-        for (int x = 0; x < 10; ++x)
-            for (int y = 0; y < 10; ++y)
-                for (auto [dx, dy] : std::array<std::pair<int, int>, 2>{{{1, 0}, {0, 1}}}) {
-                    if (x + dx > 9 || y + dy > 9) continue;
-                    if (board[x * 10 + y][0] == board[(x + dx) * 10 + y + dy][0]) ++score;
-                }
-        if (score < bestScore) {
-            bestScore = score;
-            best = board;
-        }
-    }
-    if (best.empty()) throw std::runtime_error("no board layout found");
-    return best;
+    const auto names = quintara::rules::shippedBoardCards();
+    return {names.begin(), names.end()};
 }
 
 std::vector<std::string> handCards() {
-    std::vector<std::string> out;
-    for (int deck = 0; deck < 2; ++deck)
-        for (char s : {'c', 'd', 'h', 's'})
-            for (int n = 1; n <= 13; ++n)
-                out.push_back(std::string(1, s) + " " + std::to_string(n));
-    return out;
+    const auto names = quintara::rules::shippedDrawPile();
+    return {names.begin(), names.end()};
 }
 
 std::vector<VoiceAccent> loadVoiceCatalogue(const std::string& file) {

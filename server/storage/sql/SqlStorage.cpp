@@ -850,6 +850,42 @@ class SqlStorage final : public Storage {
         });
     }
 
+    Outcome<Done> putLiveMatch(const std::string& id, const std::string& text,
+                               std::int64_t now) override {
+        return tx<Done>([&]() -> Outcome<Done> {
+            Stmt s(db_,
+                   "INSERT INTO live_matches (id, state, updated_at) VALUES (?, ?, ?) ON "
+                   "CONFLICT (id) DO UPDATE SET state = excluded.state, updated_at = "
+                   "excluded.updated_at");
+            s.bind(id).bind(text).bind(now);
+            s.run();
+            return Done{};
+        });
+    }
+
+    Outcome<Done> deleteLiveMatch(const std::string& id) override {
+        return tx<Done>([&]() -> Outcome<Done> {
+            Stmt s(db_, "DELETE FROM live_matches WHERE id = ?");
+            s.bind(id);
+            s.run();
+            return Done{};
+        });
+    }
+
+    Outcome<std::vector<std::pair<std::string, std::string>>> liveMatches(
+        const std::string& prefix) override {
+        using Rows = std::vector<std::pair<std::string, std::string>>;
+        return read<Rows>([&]() -> Outcome<Rows> {
+            Stmt s(db_, "SELECT id, state FROM live_matches ORDER BY id");
+            Rows out;
+            while (s.row()) {
+                std::string id = s.text(0);
+                if (id.compare(0, prefix.size(), prefix) == 0) out.emplace_back(id, s.text(1));
+            }
+            return out;
+        });
+    }
+
     Outcome<Done> analyticsEvent(Id player, const std::string& screen, const std::string& platform,
                                  const std::string& type, const std::string& label,
                                  std::int64_t now) override {
