@@ -119,7 +119,8 @@ bool KXGameplay::init() {
         {"PLAYER_LEFT", &OnlineHandlers::userLeft},
         {"NOTIF_MATCH_CREATED", &OnlineHandlers::startRoomMatch},
         {"NOTIF_MATCH_NOT_CREATED", &OnlineHandlers::roomNotReady},
-        {"NOTIF_MATCH_READY", &OnlineHandlers::matchReady}};
+        {"NOTIF_MATCH_READY", &OnlineHandlers::matchReady},
+        {"MATCH_STATE", &OnlineHandlers::matchState}};
     for (const auto& entry : observed) {
         auto handler = entry.second;
         centre.addObserver(

@@ -210,10 +210,11 @@ class KXGameplay : public qe::Layer, public TGestureHandler {
     std::function<void()> passTurnWithOutMove;
     // The handlers of the online match flow for the notifications the scene observes
     // ("PLAYER_MOVE", "PASS_TURN", "PLAYER_LEFT", "NOTIF_MATCH_CREATED",
-    // "NOTIF_MATCH_NOT_CREATED", "NOTIF_MATCH_READY"); one not set ignores its notification.
+    // "NOTIF_MATCH_NOT_CREATED", "NOTIF_MATCH_READY", "MATCH_STATE"); one not set ignores its
+    // notification.
     struct OnlineHandlers {
         std::function<void(qe::Ref*)> getPlayerMove, updateTableWhenLastOnePassTurn, userLeft,
-            startRoomMatch, roomNotReady, matchReady;
+            startRoomMatch, roomNotReady, matchReady, matchState;
     };
     OnlineHandlers online;
 

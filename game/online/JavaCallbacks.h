@@ -44,6 +44,10 @@ JNIEXPORT void JNICALL Java_com_vessik_KXMultiplayerBridge_passTurn(JNIEnv* env,
                                                                     jstring text);
 JNIEXPORT void JNICALL Java_com_vessik_KXMultiplayerBridge_PlayerLeft(JNIEnv* env, jobject thiz,
                                                                       jstring name);
+// The match as the server holds it (a JSON object), for a table in doubt.
+JNIEXPORT void JNICALL Java_com_vessik_KXMultiplayerBridge_setMatchState(JNIEnv* env,
+                                                                         jobject thiz,
+                                                                         jstring state);
 
 // com/vessik/ParseX
 JNIEXPORT void JNICALL Java_com_vessik_ParseX_notifLeaderBoardData(JNIEnv* env, jobject thiz);

@@ -107,4 +107,9 @@ void Java_com_vessik_KXMultiplayerBridge_PlayerLeft(JNIEnv* env, jobject, jstrin
         [t = callbacks::readString(env, name)] { callbacks::postText("PLAYER_LEFT", t); });
 }
 
+void Java_com_vessik_KXMultiplayerBridge_setMatchState(JNIEnv* env, jobject, jstring state) {
+    callbacks::onMainThread(
+        [t = callbacks::readString(env, state)] { callbacks::postText("MATCH_STATE", t); });
+}
+
 }  // extern "C"

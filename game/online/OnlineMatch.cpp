@@ -1,5 +1,6 @@
 #include "game/online/OnlineMatch.h"
 
+#include <deque>
 #include <memory>
 
 #include "core/rules/board_coords.h"
@@ -24,13 +25,12 @@ namespace rules = quintara::rules;
 namespace online {
 namespace {
 
-// The one-slot buffers between the notifications and the scene's frame.
-struct Pending {
-    std::string move;
-    bool movePending = false;
-    std::string leftPlayerName;
-    bool playerLeftPending = false;
+// What arrived for the table, applied in order, each once, by the scene's frame.
+struct Received {
+    enum class Kind { Move, Pass, Left, State } kind;
+    std::string text;
 };
+using Inbox = std::deque<Received>;
 
 std::string localised(const std::string& key) {
     return LanguageManager::getInstance()->getStringForKey(key);
@@ -196,17 +196,38 @@ void sendRealTime(KXGameplay* scene, const std::string& record, Card* played,
     scene->removeMatchedCard(scene->playerHand, played);
 }
 
-// `updateTableWhenLastOnePassTurn`.
+// `updateTableWhenLastOnePassTurn`. The pass may be the server's, of the local seat's own
+// turn: its timer then stops.
 void applyPass(KXGameplay* scene, const std::string& text) {
     if (scene->gameOver) return;
     KXMultiplayerBridge* bridge = KXMultiplayerBridge::shared();
     const int next = rules::wrapTurnIndex(rules::readDecimal(text), players());
-    if (bridge->currentPlayerTurn == bridge->myTurn) {
+    bridge->currentPlayerTurn = next;
+    const bool wasMine = localMoves(scene);
+    scene->decideWhosnextTurn(next);
+    if (localMoves(scene)) {
         if (scene->nextCardSprite) scene->nextCardSprite->setVisible(true);
         startLocalTimer(scene);
+    } else if (wasMine) {
+        scene->unschedule("countDown");
+        scene->moveSeconds = KXGameplay::kMoveSeconds;
+        scene->localSeat->setCounter(scene->moveSeconds);
+        if (scene->nextCardSprite) scene->nextCardSprite->setVisible(false);
+        scene->dropDownNotification(localised("You Lose your turn beacuse you took so long"),
+                                    true);
     }
-    scene->decideWhosnextTurn(next);
 }
+
+// A received record: the turn it hands on is the record's own (the bridge's may already name
+// a later record's).
+void applyReceivedMove(KXGameplay* scene, const std::string& text) {
+    if (auto record = rules::parseMoveRecord(text))
+        KXMultiplayerBridge::shared()->currentPlayerTurn =
+            rules::wrapTurnIndex(record->nextTurn, players());
+    applyMoveRecord(scene, text);
+}
+
+}  // namespace
 
 // The departure of another participant: the ones who stay win.
 void playerLeft(KXGameplay* scene, const std::string& name) {
@@ -225,7 +246,6 @@ void playerLeft(KXGameplay* scene, const std::string& name) {
     scene->winnerDetails(std::to_string(scene->localChip()));
 }
 
-}  // namespace
 
 bool applyMoveRecord(KXGameplay* scene, const std::string& text, NextCardShown shown) {
     const std::optional<rules::MoveRecord> record = rules::parseMoveRecord(text);
@@ -269,7 +289,7 @@ void beginRealTimeMatch(KXGameplay* scene) {
         qe::log("An online match of %d players cannot be seated", count);
         return;
     }
-    auto pending = std::make_shared<Pending>();
+    auto inbox = std::make_shared<Inbox>();
     scene->onlineChipPlacemet = [scene](Card* cell, rules::PlayAction action) {
         makeMove(scene, cell, action,
                  [scene](const std::string& record, Card* played, const std::string& name) {
@@ -281,28 +301,32 @@ void beginRealTimeMatch(KXGameplay* scene) {
         const std::string notice = std::to_string(KXMultiplayerBridge::shared()->myTurn + 1);
         KXMultiplayerBridge::shared()->sendMessegeToOtherPlayer(notice.c_str(), "PASS_TURN");
     };
-    scene->online.getPlayerMove = [pending](qe::Ref* object) {
-        pending->move = textOf(object);
-        pending->movePending = true;
-        qe::log("move is %s", pending->move.c_str());
+    auto queue = [inbox](Received::Kind kind) {
+        return [inbox, kind](qe::Ref* object) {
+            inbox->push_back({kind, textOf(object)});
+            if (kind == Received::Kind::Move) qe::log("move is %s", inbox->back().text.c_str());
+        };
     };
-    scene->online.updateTableWhenLastOnePassTurn = [scene](qe::Ref* object) {
-        applyPass(scene, textOf(object));
-    };
-    scene->online.userLeft = [pending](qe::Ref* object) {
-        pending->leftPlayerName = textOf(object);
-        pending->playerLeftPending = true;
-    };
+    scene->online.getPlayerMove = queue(Received::Kind::Move);
+    scene->online.updateTableWhenLastOnePassTurn = queue(Received::Kind::Pass);
+    scene->online.userLeft = queue(Received::Kind::Left);
+    scene->online.matchState = queue(Received::Kind::State);
     scene->schedule(
-        [scene, pending](float) {
-            if (scene->gameOver) return;
-            if (pending->movePending) {
-                pending->movePending = false;
-                applyMoveRecord(scene, pending->move);
-            }
-            if (pending->playerLeftPending) {
-                pending->playerLeftPending = false;
-                playerLeft(scene, pending->leftPlayerName);
+        [scene, inbox](float) {
+            while (!inbox->empty()) {
+                const Received r = std::move(inbox->front());
+                inbox->pop_front();
+                if (r.kind == Received::Kind::State) {
+                    restoreMatchState(scene, r.text);
+                    continue;
+                }
+                if (scene->gameOver) continue;
+                switch (r.kind) {
+                    case Received::Kind::Move: applyReceivedMove(scene, r.text); break;
+                    case Received::Kind::Pass: applyPass(scene, r.text); break;
+                    case Received::Kind::Left: playerLeft(scene, r.text); break;
+                    case Received::Kind::State: break;
+                }
             }
         },
         "onlineTick");

@@ -3,8 +3,8 @@
 // deal and the others' copy of it, the local move and its record, applying the records and
 // pass notices that arrive, the pass on a time-out, a departure, and the ends by three
 // sequences and by the empty deck. It installs itself on the scene through the scene's
-// online hooks; received moves and departures wait in one-slot buffers that a per-frame
-// callback of the scene applies. The room branch (RoomMatch.cpp) shares its seating, its
+// online hooks; what arrives (records, passes, departures, the match as the server holds it)
+// waits in one queue that a per-frame callback of the scene applies, in order, each once. The room branch (RoomMatch.cpp) shares its seating, its
 // move and the reading of a record, with the record stored instead of sent.
 #include <functional>
 #include <string>
@@ -27,6 +27,14 @@ enum class NextCardShown { ByBridgeTurn, WhenLocalMoves };
 // names a cell off the board or a chip that is not a colour of the match.
 bool applyMoveRecord(KXGameplay* scene, const std::string& text,
                      NextCardShown shown = NextCardShown::ByBridgeTurn);
+
+// Puts the table back to the match as the server holds it (the JSON of a "matchState": the
+// board, the local hand, the pile, the face-up card, whose turn and its time left, the
+// sequences; or its end), with a notice when anything changed. False, and nothing changed,
+// when the text is not such a state. MatchRestore.cpp.
+bool restoreMatchState(KXGameplay* scene, const std::string& json);
+// Another participant left: the ones who stay win.
+void playerLeft(KXGameplay* scene, const std::string& name);
 
 // ---- steps shared with the room match (RoomMatch.cpp) ----------------------------------
 

@@ -25,12 +25,14 @@ struct Socket::Impl : std::enable_shared_from_this<Socket::Impl> {
     std::string token;
     MessageHandler onMessage;
     ConnectedHandler onConnected;
+    TickHandler onTick;
     std::atomic<bool>& connected;
 
     asio::io_context ioc;
     asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
     tcp::resolver resolver{ioc};
     asio::steady_timer retry{ioc};
+    asio::steady_timer ticker{ioc};
     std::unique_ptr<websocket::stream<beast::tcp_stream>> ws;
     beast::flat_buffer buffer;
     std::deque<std::string> outbox;  // the front is being written while `writing`
@@ -38,12 +40,25 @@ struct Socket::Impl : std::enable_shared_from_this<Socket::Impl> {
     std::chrono::milliseconds backOff = kFirstBackOff;
     unsigned generation = 0;  // a connection's handlers ignore events of a later one
 
-    Impl(Endpoint e, std::string t, MessageHandler m, ConnectedHandler c, std::atomic<bool>& flag)
+    Impl(Endpoint e, std::string t, MessageHandler m, ConnectedHandler c, TickHandler k,
+         std::atomic<bool>& flag)
         : to(std::move(e)),
           token(std::move(t)),
           onMessage(std::move(m)),
           onConnected(std::move(c)),
+          onTick(std::move(k)),
           connected(flag) {}
+
+    void tick() {
+        if (stopping || !onTick) return;
+        ticker.expires_after(std::chrono::seconds(1));
+        auto self = shared_from_this();
+        ticker.async_wait([self](beast::error_code e) {
+            if (e || self->stopping) return;
+            self->onTick();
+            self->tick();
+        });
+    }
 
     void connect() {
         if (stopping) return;
@@ -85,8 +100,11 @@ struct Socket::Impl : std::enable_shared_from_this<Socket::Impl> {
                 self->everConnected = true;
                 self->connected = true;
                 if (self->onConnected) {
-                    std::string first = self->onConnected(again);
-                    if (!first.empty()) self->outbox.push_front(std::move(first));
+                    std::vector<std::string> first = self->onConnected(again);
+                    // Before the front only when it is not being written (it never is here:
+                    // a lost connection ended its write).
+                    for (auto it = first.rbegin(); it != first.rend(); ++it)
+                        if (!it->empty()) self->outbox.push_front(std::move(*it));
                 }
                 self->read(gen);
                 self->flush();
@@ -145,6 +163,7 @@ struct Socket::Impl : std::enable_shared_from_this<Socket::Impl> {
         connected = false;
         ++generation;
         retry.cancel();
+        ticker.cancel();
         resolver.cancel();
         beast::error_code ignored;
         if (ws) beast::get_lowest_layer(*ws).socket().close(ignored);
@@ -154,10 +173,13 @@ struct Socket::Impl : std::enable_shared_from_this<Socket::Impl> {
 };
 
 Socket::Socket(Endpoint to, std::string token, MessageHandler onMessage,
-               ConnectedHandler onConnected)
+               ConnectedHandler onConnected, TickHandler onTick)
     : impl_(std::make_shared<Impl>(std::move(to), std::move(token), std::move(onMessage),
-                                   std::move(onConnected), connected_)) {
-    asio::post(impl_->ioc, [impl = impl_] { impl->connect(); });
+                                   std::move(onConnected), std::move(onTick), connected_)) {
+    asio::post(impl_->ioc, [impl = impl_] {
+        impl->connect();
+        impl->tick();
+    });
     thread_ = std::thread([impl = impl_] { impl->ioc.run(); });
 }
 

@@ -4,7 +4,9 @@
 // handler on that thread, and writes queued texts in order. A dropped connection reconnects
 // with back-off (0.25 s doubling to 5 s); texts sent while it is down wait in the queue and
 // go out, in order, once it is back. After each (re)connection the connected handler may
-// name a text that goes out before any of them.
+// name texts that go out, in order, before any of them. A text in the kernel's buffer is not
+// yet a text the server has: what must arrive is kept above this class until it is answered.
+// The tick handler runs on the socket's thread once a second.
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 #include <utility>  // Asio's awaitable.hpp needs std::exchange declared first
 
 #include "services/net/Http.h"
@@ -21,9 +24,11 @@ namespace services::net {
 class Socket {
   public:
     using MessageHandler = std::function<void(const std::string& text)>;
-    using ConnectedHandler = std::function<std::string(bool reconnected)>;
+    using ConnectedHandler = std::function<std::vector<std::string>(bool reconnected)>;
+    using TickHandler = std::function<void()>;
 
-    Socket(Endpoint to, std::string token, MessageHandler onMessage, ConnectedHandler onConnected);
+    Socket(Endpoint to, std::string token, MessageHandler onMessage, ConnectedHandler onConnected,
+           TickHandler onTick = nullptr);
     ~Socket();
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;

@@ -20,6 +20,7 @@ const std::vector<NativeDeclaration>& nativeDeclarations() {
         {"Java_com_vessik_KXMultiplayerBridge_getMsg", "(Ljava/lang/String;)V"},
         {"Java_com_vessik_KXMultiplayerBridge_passTurn", "(Ljava/lang/String;)V"},
         {"Java_com_vessik_KXMultiplayerBridge_PlayerLeft", "(Ljava/lang/String;)V"},
+        {"Java_com_vessik_KXMultiplayerBridge_setMatchState", "(Ljava/lang/String;)V"},
         {"Java_com_vessik_ParseX_notifLeaderBoardData", "()V"},
         {"Java_com_vessik_ParseX_hideLoading", "()V"},
         {"Java_com_vessik_ParseX_notifGetAllPlayersFromParse", "()V"},

@@ -1,13 +1,26 @@
 // com/vessik/KXMultiplayerBridge over the server's WebSocket: joining and leaving the queue,
-// the master's deal and the relay go out as socket messages; the server's matchFound,
-// distributeCards, deal, relay, playerLeft and matchOver pushes become the callbacks of the
-// contract in its order (the seats' pictures fetched first, then turn index, current turn,
-// master flag and roster, before the cards).
+// the master's deal and the relay go out as actions (each with an id, kept until the server
+// answers it); the server's matchFound, distributeCards, deal, relay, playerLeft and matchOver
+// pushes become the callbacks of the contract in its order (the seats' pictures fetched first,
+// then turn index, current turn, master flag and roster, before the cards).
+// The records of the match are numbered by the server: each reaches the game once, in order;
+// one that differs from what the table holds at its number (the server refused this device's
+// own record, or passed its turn), a gap, a refusal, a reconnection or a long silence put the
+// table in doubt, and the match as the server holds it then goes to the game (setMatchState),
+// once none of this device's own records is still unanswered.
 // A voice message that arrives is played here, as the receiving device's Java side does.
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/media/Audio.h"
+#include "core/rules/shipped_layout.h"
 #include "engine/storage/FileUtils.h"
 #include "services/net/JsonText.h"
 #include "services/server/JavaArgs.h"
@@ -44,6 +57,65 @@ int nextTurnOf(const std::string& kind, const std::string& payload) {
 std::string cb(const char* name) {
     return std::string(kCb) + name;
 }
+
+// The digest of the game's own board and pile ("card.plist"): the server refuses a join from
+// a device whose board is not its own. Empty when the file cannot be read (nothing checked).
+std::string boardDigest() {
+    const qe::ValueMap plist = qe::FileUtils::getInstance().getValueMapFromFile("card.plist");
+    auto names = [&plist](const char* key, std::size_t most) {
+        std::vector<std::string> out;
+        auto it = plist.find(key);
+        if (it == plist.end() || it->second.getType() != qe::Value::Type::VECTOR) return out;
+        for (const qe::Value& v : it->second.asValueVector()) {
+            if (out.size() == most) break;
+            out.push_back(v.asString());
+        }
+        return out;
+    };
+    const auto board = names("BoardCards", 100), pile = names("CardsInHand", 1000);
+    if (board.size() != 100 || pile.empty()) return {};
+    return quintara::rules::layoutDigest(board, pile);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// What this device holds of its real-time match, as far as the wire goes. Main thread and
+// socket thread, under `m`.
+struct Live {
+    std::mutex m;
+    std::string matchId;
+    int myTurn = 0;
+    bool dealt = false, over = false;
+    // The records the table holds, by number: "from:payload"; empty when known only by count.
+    std::vector<std::string> records;
+    std::map<std::string, std::size_t> mine;  // own records unanswered: id -> number
+    bool doubt = false;
+    Clock::time_point heard, asked;
+};
+Live& live() {
+    static Live l;
+    return l;
+}
+
+std::string stateRequest(const std::string& matchId) {
+    return net::JsonText()
+        .object()
+        .key("type")
+        .str("state")
+        .key("matchId")
+        .str(matchId)
+        .endObject()
+        .text();
+}
+
+// Under live().m: asks for the match when the table is in doubt and nothing of this
+// device's own is unanswered (the answer would not hold it yet).
+void askIfInDoubt(ServerJava& j, Live& l) {
+    if (!l.doubt || !l.mine.empty() || l.matchId.empty()) return;
+    l.doubt = false;
+    l.asked = Clock::now();
+    j.sendSocket(stateRequest(l.matchId));
+}
 std::string oneInt(std::int64_t v) {
     return net::JsonText().array().num(v).endArray().text();
 }
@@ -63,32 +135,45 @@ void registerMultiplayer(ServerJava& java) {
     def("startMultiplayerReal", "(I)V", [j](JNIEnv*, Args a) {
         j->expectMatchResult(false);
         unfollowRoom();  // no room's record may reach a real-time match
-        j->sendSocket(net::JsonText()
-                          .object()
-                          .key("type")
-                          .str("join")
-                          .key("players")
-                          .num(argInt(a, 0))
-                          .endObject()
-                          .text());
+        const std::string id = j->nextActionId();
+        j->sendAction(id, net::JsonText()
+                              .object()
+                              .key("type")
+                              .str("join")
+                              .key("id")
+                              .str(id)
+                              .key("players")
+                              .num(argInt(a, 0))
+                              .key("board")
+                              .str(boardDigest())
+                              .endObject()
+                              .text());
         return none();
     });
     def("cancleMatch", "()V", [j](JNIEnv*, Args) {
-        j->sendSocket(R"({"type":"cancel"})");
+        const std::string id = j->nextActionId();
+        j->sendAction(id, R"({"type":"cancel","id":")" + id + "\"}");
         return none();
     });
     def("sendCardsFromDeckToOtherPlayers", "(Ljava/lang/String;Ljava/lang/String;)V",
         [j](JNIEnv*, Args a) {
-            j->sendSocket(net::JsonText()
-                              .object()
-                              .key("type")
-                              .str("deal")
-                              .key("matchId")
-                              .str(j->matchId())
-                              .key("list")
-                              .str(argText(a, 0))
-                              .endObject()
-                              .text());
+            const std::string id = j->nextActionId();
+            {
+                std::lock_guard lock(live().m);
+                live().dealt = true;
+            }
+            j->sendAction(id, net::JsonText()
+                                  .object()
+                                  .key("type")
+                                  .str("deal")
+                                  .key("id")
+                                  .str(id)
+                                  .key("matchId")
+                                  .str(j->matchId())
+                                  .key("list")
+                                  .str(argText(a, 0))
+                                  .endObject()
+                                  .text());
             return none();
         });
     def("sendMessageToOthers", "(Ljava/lang/String;Ljava/lang/String;)V", [j](JNIEnv*, Args a) {
@@ -98,10 +183,20 @@ void registerMultiplayer(ServerJava& java) {
             const int next = nextTurnOf(kind, argText(a, 1));
             if (next >= 0) j->deliver(cb("setCurrentPlayerTurn"), oneInt(next));
         }
+        const std::string id = j->nextActionId();
+        if (kind == "PLAYER_MOVE" || kind == "PASS_TURN") {
+            // The table holds it now, under the next number.
+            Live& l = live();
+            std::lock_guard lock(l.m);
+            l.mine[id] = l.records.size();
+            l.records.push_back(std::to_string(l.myTurn) + ":" + argText(a, 1));
+        }
         net::JsonText relay;
         relay.object()
             .key("type")
             .str("relay")
+            .key("id")
+            .str(id)
             .key("matchId")
             .str(j->matchId())
             .key("kind")
@@ -110,7 +205,7 @@ void registerMultiplayer(ServerJava& java) {
             .str(argText(a, 1));
         if (kind == "PLAYER_MOVE" && !gPlayed.empty())
             relay.key("played").str(std::exchange(gPlayed, {}));
-        j->sendSocket(relay.endObject().text());
+        j->sendAction(id, relay.endObject().text());
         return none();
     });
     def("setPlayedCard", "(Ljava/lang/String;)V", [](JNIEnv*, Args a) {
@@ -118,7 +213,12 @@ void registerMultiplayer(ServerJava& java) {
         return none();
     });
     def("playerQuit", "()V", [j](JNIEnv*, Args) {
-        j->sendSocket(R"({"type":"quit"})");
+        {
+            std::lock_guard lock(live().m);
+            live().over = true;
+        }
+        const std::string id = j->nextActionId();
+        j->sendAction(id, R"({"type":"quit","id":")" + id + "\"}");
         return none();
     });
 }
@@ -128,6 +228,16 @@ bool handleMultiplayerPush(ServerJava& j, const std::string& type, const rapidjs
         const int count = m.HasMember("players") && m["players"].IsArray()
                               ? static_cast<int>(m["players"].Size())
                               : 2;
+        {
+            Live& l = live();
+            std::lock_guard lock(l.m);
+            l.matchId = net::textOf(m, "matchId");
+            l.myTurn = static_cast<int>(net::intOf(m, "myTurn"));
+            l.dealt = l.over = l.doubt = false;
+            l.records.clear();
+            l.mine.clear();
+            l.heard = Clock::now();
+        }
         j.onMain([&j, id = net::textOf(m, "matchId"), count] {
             j.setMatchId(id);
             gPlayers = count;
@@ -154,6 +264,11 @@ bool handleMultiplayerPush(ServerJava& j, const std::string& type, const rapidjs
         return true;
     }
     if (type == "deal") {
+        {
+            std::lock_guard lock(live().m);
+            live().dealt = true;
+            live().heard = Clock::now();
+        }
         j.deliver(cb("pleaseArrangeYourBoards"),
                   net::JsonText().array().nums(net::intsOf(m, "positions")).endArray().text());
         j.deliver(cb("allSynced"));
@@ -161,6 +276,26 @@ bool handleMultiplayerPush(ServerJava& j, const std::string& type, const rapidjs
     }
     if (type == "relay") {
         const std::string kind = net::textOf(m, "kind"), payload = net::textOf(m, "payload");
+        if ((kind == "PLAYER_MOVE" || kind == "PASS_TURN") && m.HasMember("index")) {
+            Live& l = live();
+            std::lock_guard lock(l.m);
+            if (net::textOf(m, "matchId") != l.matchId) return true;
+            l.heard = Clock::now();
+            const auto index = static_cast<std::size_t>(std::max<std::int64_t>(0, net::intOf(m, "index")));
+            const std::string record = std::to_string(net::intOf(m, "from")) + ":" + payload;
+            if (index < l.records.size()) {
+                // Held already, or the table holds another record there.
+                if (!l.records[index].empty() && l.records[index] != record) l.doubt = true;
+                askIfInDoubt(j, l);
+                return true;
+            }
+            if (index > l.records.size()) {
+                l.doubt = true;  // some never came
+                askIfInDoubt(j, l);
+                return true;
+            }
+            l.records.push_back(record);
+        }
         if (m.HasMember("currentPlayerTurn"))
             j.deliver(cb("setCurrentPlayerTurn"), oneInt(net::intOf(m, "currentPlayerTurn")));
         if (kind == "PLAYER_MOVE") {
@@ -173,16 +308,87 @@ bool handleMultiplayerPush(ServerJava& j, const std::string& type, const rapidjs
         return true;
     }
     if (type == "playerLeft") {
+        {
+            std::lock_guard lock(live().m);
+            live().over = true;
+        }
         j.deliver(cb("PlayerLeft"), oneText(net::textOf(m, "name")));
         return true;
     }
+    if (type == "matchState") {
+        Live& l = live();
+        std::lock_guard lock(l.m);
+        if (net::textOf(m, "matchId") != l.matchId || l.matchId.empty()) return true;
+        l.heard = Clock::now();
+        if (!l.mine.empty()) {
+            l.doubt = true;  // it does not hold this device's last record yet: ask again
+            return true;
+        }
+        l.doubt = false;
+        l.records.assign(static_cast<std::size_t>(std::max<std::int64_t>(0, net::intOf(m, "records"))), {});
+        l.dealt = net::flagOf(m, "dealt");
+        if (net::flagOf(m, "over") || net::flagOf(m, "gone")) l.over = true;
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+        m.Accept(writer);
+        if (m.HasMember("toMove"))
+            j.deliver(cb("setCurrentPlayerTurn"), oneInt(net::intOf(m, "toMove")));
+        j.deliver(cb("setMatchState"), oneText(text.GetString()));
+        return true;
+    }
     if (type == "matchOver") {
+        {
+            std::lock_guard lock(live().m);
+            live().over = true;
+        }
         // A draw has no result to report.
         if (net::intOf(m, "winnerChip") == 0) j.onMain([&j] { j.expectMatchResult(false); });
         j.deliver(cb("multiplayerGameEnded"));
         return true;
     }
     return false;
+}
+
+void multiplayerAck(ServerJava& j, const rapidjson::Value& ack) {
+    const std::string request = net::textOf(ack, "request");
+    if (request != "relay" && request != "deal") return;
+    Live& l = live();
+    std::lock_guard lock(l.m);
+    l.heard = Clock::now();
+    auto it = l.mine.find(net::textOf(ack, "id"));
+    const bool ok = net::flagOf(ack, "ok");
+    if (it != l.mine.end()) {
+        // Refused, or held under another number than the table's: the table is in doubt.
+        if (!ok || (ack.HasMember("index") &&
+                    static_cast<std::size_t>(net::intOf(ack, "index")) != it->second))
+            l.doubt = true;
+        l.mine.erase(it);
+    } else if (!ok) {
+        l.doubt = true;
+    }
+    askIfInDoubt(j, l);
+}
+
+std::vector<std::string> multiplayerReconnected(ServerJava&) {
+    Live& l = live();
+    std::lock_guard lock(l.m);
+    if (l.matchId.empty() || l.over) return {};
+    // After the actions sent again, so that the answer holds them.
+    l.asked = Clock::now();
+    l.doubt = false;
+    return {stateRequest(l.matchId)};
+}
+
+// A table that has heard nothing of its match for five seconds asks how it stands.
+void multiplayerTick(ServerJava& j) {
+    Live& l = live();
+    std::lock_guard lock(l.m);
+    if (l.matchId.empty() || l.over || !l.dealt) return;
+    const auto now = Clock::now();
+    if (!l.doubt && now - l.heard >= std::chrono::seconds(5) &&
+        now - l.asked >= std::chrono::seconds(5))
+        l.doubt = true;
+    askIfInDoubt(j, l);
 }
 
 // The server checked the path's shape; the clip must also be one of ours.

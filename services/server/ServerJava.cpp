@@ -111,6 +111,12 @@ bool ServerJava::install(const ServerJavaOptions& options, std::string& error) {
     registerRoomMatches(*this);
     registerMultiplayer(*this);
     registerPlatform(*this);
+    {
+        std::random_device rd;
+        static const char* hex = "0123456789abcdef";
+        actionPrefix_.clear();
+        for (int i = 0; i < 12; ++i) actionPrefix_ += hex[rd() & 15];
+    }
     worker_ = std::make_unique<net::Worker>();
     ++pending_;
     worker_->post([this] {
@@ -176,20 +182,33 @@ bool ServerJava::signIn() {
     auto socket = std::make_unique<net::Socket>(
         endpoint_, token, [this](const std::string& text) { onSocketMessage(text); },
         [this](bool again) {
-            if (!again) return std::string();
-            // What the server pushed while the connection was down comes again, once.
+            std::vector<std::string> first;
+            if (!again) return first;
+            // What the server pushed while the connection was down comes again, once; then
+            // every action it has not answered, in order; then what the match needs.
             qe::log("Server connection back");
-            return net::JsonText()
-                .object()
-                .key("type")
-                .str("resume")
-                .key("stream")
-                .str(lastStream_)
-                .key("after")
-                .num(lastSeq_)
-                .endObject()
-                .text();
-        });
+            first.push_back(net::JsonText()
+                                .object()
+                                .key("type")
+                                .str("resume")
+                                .key("stream")
+                                .str(lastStream_)
+                                .key("after")
+                                .num(lastSeq_)
+                                .endObject()
+                                .text());
+            {
+                std::lock_guard lock(mutex_);
+                const auto now = std::chrono::steady_clock::now();
+                for (Action& a : actions_) {
+                    first.push_back(a.json);
+                    a.sent = now;
+                }
+            }
+            for (auto& text : multiplayerReconnected(*this)) first.push_back(std::move(text));
+            return first;
+        },
+        [this] { onTick(); });
     std::unique_ptr<net::Socket> unused;  // closed outside the lock
     {
         std::lock_guard lock(mutex_);
@@ -324,6 +343,73 @@ void ServerJava::sendSocket(std::string json) {
     });
 }
 
+void ServerJava::sendAction(const std::string& id, std::string json) {
+    worker_->post([this, id, json = std::move(json)]() mutable {
+        std::lock_guard lock(mutex_);
+        actions_.push_back({id, json, std::chrono::steady_clock::now()});
+        if (socket_)
+            socket_->send(std::move(json));
+        else
+            early_.push_back(std::move(json));
+    });
+}
+
+std::string ServerJava::nextActionId() {
+    return "a" + actionPrefix_ + "-" + std::to_string(++actionCount_);
+}
+
+std::size_t ServerJava::actionsPending() const {
+    std::lock_guard lock(mutex_);
+    return actions_.size();
+}
+
+// Socket thread. The answer takes the action out of the outbox, unless the server asks for
+// it again later (it could not reach the match just now).
+void ServerJava::onAck(const rapidjson::Value& ack) {
+    const std::string id = net::textOf(ack, "id");
+    const bool retry = net::flagOf(ack, "retry");
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = actions_.begin(); it != actions_.end(); ++it) {
+            if (it->id != id) continue;
+            if (retry)
+                it->sent = std::chrono::steady_clock::now() - std::chrono::seconds(2);
+            else
+                actions_.erase(it);
+            break;
+        }
+    }
+    if (retry) return;
+    if (!net::flagOf(ack, "ok")) {
+        const std::string request = net::textOf(ack, "request"),
+                          why = net::textOf(ack, "error");
+        qe::log("The server refused %s: %s", request.c_str(), why.c_str());
+        // A refused join would leave the player waiting for a match that never comes.
+        if (request == "join")
+            onMain([why] { qe::messageBox(why.empty() ? kUnreachable : why, "Connection"); });
+        if (ack.HasMember("coins"))
+            deliver("Java_com_vessik_ParseX_coins",
+                    net::JsonText().array().num(net::intOf(ack, "coins")).endArray().text());
+    }
+    multiplayerAck(*this, ack);
+}
+
+// Socket thread: an action unanswered for three seconds goes again (the same id: the server
+// applies it once).
+void ServerJava::onTick() {
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        if (socket_ && socket_->connected())
+            for (Action& a : actions_)
+                if (now - a.sent >= std::chrono::seconds(3)) {
+                    socket_->send(a.json);
+                    a.sent = now;
+                }
+    }
+    multiplayerTick(*this);
+}
+
 void ServerJava::dropConnection() {
     std::lock_guard lock(mutex_);
     if (socket_) socket_->drop();
@@ -370,6 +456,8 @@ void ServerJava::onSocketMessage(const std::string& text) {
     }
     if (type == "pong") {
         onMain([this] { --pending_; });
+    } else if (type == "ack") {
+        onAck(m);
     } else if (type == "profile") {
         if (m.HasMember("player")) applyProfile(m["player"]);
     } else if (type == "invitation") {
@@ -423,7 +511,7 @@ bool ServerJava::sync(double seconds) {
     }
     for (;;) {
         director.processMainThreadQueue();
-        if (pending_ <= 0) break;
+        if (pending_ <= 0 && actionsPending() == 0) break;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

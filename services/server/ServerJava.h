@@ -7,6 +7,7 @@
 // translations registered in the Java-call facility by the files beside this one.
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -66,6 +67,15 @@ class ServerJava {
     void onMain(std::function<void()> fn);
     // A text for the WebSocket (kept until the socket is up).
     void sendSocket(std::string json);
+    // An action for the WebSocket, its JSON holding "id": `id`. It goes out after the
+    // requests before it and stays in the outbox, sent again after every reconnection and
+    // every few seconds, until the server's ack names it (a refusal the server says to try
+    // again keeps it). Callable from any thread.
+    void sendAction(const std::string& id, std::string json);
+    // A fresh action id: this launch's random prefix and a counter.
+    std::string nextActionId();
+    // Actions not yet answered (any thread).
+    std::size_t actionsPending() const;
     void dropConnection();
 
     ServerProfile profile() const;
@@ -96,6 +106,15 @@ class ServerJava {
     ServerProfile profile_;
     std::string matchId_;
     std::vector<std::string> early_;  // socket texts sent before the socket exists
+    struct Action {
+        std::string id, json;
+        std::chrono::steady_clock::time_point sent;
+    };
+    std::deque<Action> actions_;  // under mutex_: sent, not yet answered
+    std::string actionPrefix_;
+    std::atomic<std::int64_t> actionCount_{0};
+    void onAck(const rapidjson::Value& ack);  // socket thread
+    void onTick();                            // socket thread
     std::unique_ptr<net::Socket> socket_;
     bool stopping_ = false;  // under mutex_
     std::unique_ptr<net::Worker> worker_;
@@ -138,6 +157,11 @@ void registerMultiplayer(ServerJava& java);
 void registerPlatform(ServerJava& java);
 // The WebSocket's pushes that concern the multiplayer class (socket thread).
 bool handleMultiplayerPush(ServerJava& java, const std::string& type, const rapidjson::Value& m);
+// Socket thread: the server answered one of the multiplayer class's actions; the socket is
+// back (what to send after the actions sent again); a second passed.
+void multiplayerAck(ServerJava& java, const rapidjson::Value& ack);
+std::vector<std::string> multiplayerReconnected(ServerJava& java);
+void multiplayerTick(ServerJava& java);
 // The room match's pushes: its records and its voice messages (socket thread).
 bool handleRoomPush(ServerJava& java, const std::string& type, const rapidjson::Value& m);
 // Main thread: the room whose match the device follows and that has not ended (empty: none),
