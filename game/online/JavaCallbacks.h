@@ -45,8 +45,7 @@ JNIEXPORT void JNICALL Java_com_vessik_KXMultiplayerBridge_passTurn(JNIEnv* env,
 JNIEXPORT void JNICALL Java_com_vessik_KXMultiplayerBridge_PlayerLeft(JNIEnv* env, jobject thiz,
                                                                       jstring name);
 // The match as the server holds it (a JSON object), for a table in doubt.
-JNIEXPORT void JNICALL Java_com_vessik_KXMultiplayerBridge_setMatchState(JNIEnv* env,
-                                                                         jobject thiz,
+JNIEXPORT void JNICALL Java_com_vessik_KXMultiplayerBridge_setMatchState(JNIEnv* env, jobject thiz,
                                                                          jstring state);
 
 // com/vessik/ParseX

@@ -79,8 +79,8 @@ std::optional<ServerState> readState(KXGameplay* scene, const std::string& json)
     if (!s.dealt) return s;
     s.over = flagOf(d, "over");
     s.toMove = intOf(d, "toMove");
-    s.secondsLeft = std::clamp(intOf(d, "secondsLeft", KXGameplay::kMoveSeconds), 0,
-                               KXGameplay::kMoveSeconds);
+    s.secondsLeft =
+        std::clamp(intOf(d, "secondsLeft", KXGameplay::kMoveSeconds), 0, KXGameplay::kMoveSeconds);
     s.winnerChip = intOf(d, "winnerChip");
     s.leaver = intOf(d, "leaver", -1);
     if (d.HasMember("reason") && d["reason"].IsString()) s.reason = d["reason"].GetString();

@@ -213,8 +213,7 @@ void applyPass(KXGameplay* scene, const std::string& text) {
         scene->moveSeconds = KXGameplay::kMoveSeconds;
         scene->localSeat->setCounter(scene->moveSeconds);
         if (scene->nextCardSprite) scene->nextCardSprite->setVisible(false);
-        scene->dropDownNotification(localised("You Lose your turn beacuse you took so long"),
-                                    true);
+        scene->dropDownNotification(localised("You Lose your turn beacuse you took so long"), true);
     }
 }
 
@@ -245,7 +244,6 @@ void playerLeft(KXGameplay* scene, const std::string& name) {
     scene->winnerChip = scene->localChip();
     scene->winnerDetails(std::to_string(scene->localChip()));
 }
-
 
 bool applyMoveRecord(KXGameplay* scene, const std::string& text, NextCardShown shown) {
     const std::optional<rules::MoveRecord> record = rules::parseMoveRecord(text);
@@ -322,10 +320,17 @@ void beginRealTimeMatch(KXGameplay* scene) {
                 }
                 if (scene->gameOver) continue;
                 switch (r.kind) {
-                    case Received::Kind::Move: applyReceivedMove(scene, r.text); break;
-                    case Received::Kind::Pass: applyPass(scene, r.text); break;
-                    case Received::Kind::Left: playerLeft(scene, r.text); break;
-                    case Received::Kind::State: break;
+                    case Received::Kind::Move:
+                        applyReceivedMove(scene, r.text);
+                        break;
+                    case Received::Kind::Pass:
+                        applyPass(scene, r.text);
+                        break;
+                    case Received::Kind::Left:
+                        playerLeft(scene, r.text);
+                        break;
+                    case Received::Kind::State:
+                        break;
                 }
             }
         },

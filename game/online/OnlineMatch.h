@@ -4,8 +4,9 @@
 // pass notices that arrive, the pass on a time-out, a departure, and the ends by three
 // sequences and by the empty deck. It installs itself on the scene through the scene's
 // online hooks; what arrives (records, passes, departures, the match as the server holds it)
-// waits in one queue that a per-frame callback of the scene applies, in order, each once. The room branch (RoomMatch.cpp) shares its seating, its
-// move and the reading of a record, with the record stored instead of sent.
+// waits in one queue that a per-frame callback of the scene applies, in order, each once. The room
+// branch (RoomMatch.cpp) shares its seating, its move and the reading of a record, with the record
+// stored instead of sent.
 #include <functional>
 #include <string>
 

@@ -83,6 +83,11 @@ std::uint64_t keyOf(const std::string& matchId) {
 
 bool Matchmaking::answerAgain(Id player, const std::string& action) {
     if (action.empty()) return false;
+    // A device that sends an action again is there.
+    if (auto at = matchOf_.find(player); at != matchOf_.end())
+        if (auto m = matches_.find(at->second); m != matches_.end())
+            for (Seat& s : m->second.seats)
+                if (s.player == player) s.heard = true;
     auto it = answers_.find(player);
     if (it == answers_.end()) return false;
     for (const auto& [id, text] : it->second)

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 #include <utility>  // Asio's awaitable.hpp needs std::exchange declared first
+#include <vector>
 
 #include "services/net/Http.h"
 

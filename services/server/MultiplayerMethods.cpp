@@ -18,9 +18,9 @@
 #include <mutex>
 #include <utility>
 
+#include "core/rules/shipped_layout.h"
 #include "engine/base/Log.h"
 #include "engine/media/Audio.h"
-#include "core/rules/shipped_layout.h"
 #include "engine/storage/FileUtils.h"
 #include "services/net/JsonText.h"
 #include "services/server/JavaArgs.h"
@@ -281,7 +281,8 @@ bool handleMultiplayerPush(ServerJava& j, const std::string& type, const rapidjs
             std::lock_guard lock(l.m);
             if (net::textOf(m, "matchId") != l.matchId) return true;
             l.heard = Clock::now();
-            const auto index = static_cast<std::size_t>(std::max<std::int64_t>(0, net::intOf(m, "index")));
+            const auto index =
+                static_cast<std::size_t>(std::max<std::int64_t>(0, net::intOf(m, "index")));
             const std::string record = std::to_string(net::intOf(m, "from")) + ":" + payload;
             if (index < l.records.size()) {
                 // Held already, or the table holds another record there.
@@ -325,7 +326,8 @@ bool handleMultiplayerPush(ServerJava& j, const std::string& type, const rapidjs
             return true;
         }
         l.doubt = false;
-        l.records.assign(static_cast<std::size_t>(std::max<std::int64_t>(0, net::intOf(m, "records"))), {});
+        l.records.assign(
+            static_cast<std::size_t>(std::max<std::int64_t>(0, net::intOf(m, "records"))), {});
         l.dealt = net::flagOf(m, "dealt");
         if (net::flagOf(m, "over") || net::flagOf(m, "gone")) l.over = true;
         rapidjson::StringBuffer text;

@@ -381,8 +381,7 @@ void ServerJava::onAck(const rapidjson::Value& ack) {
     }
     if (retry) return;
     if (!net::flagOf(ack, "ok")) {
-        const std::string request = net::textOf(ack, "request"),
-                          why = net::textOf(ack, "error");
+        const std::string request = net::textOf(ack, "request"), why = net::textOf(ack, "error");
         qe::log("The server refused %s: %s", request.c_str(), why.c_str());
         // A refused join would leave the player waiting for a match that never comes.
         if (request == "join")

@@ -177,3 +177,172 @@ TEST_F(MatchmakingTest, ADepartureIsToldAndTheOneWhoStaysWinsOnce) {
     EXPECT_EQ(fresh(0).losses, 1);
     EXPECT_EQ(mm.openMatches(), 0u);
 }
+
+namespace {
+
+rapidjson::Document parsed(const std::string& text) {
+    rapidjson::Document d;
+    d.Parse(text.c_str());
+    return d;
+}
+
+// A dealt two-player match between players 0 (the master) and 1.
+class DealtMatchTest : public MatchmakingTest {
+  protected:
+    void SetUp() override {
+        MatchmakingTest::SetUp();
+        Matchmaking& mm = domain_->matchmaking;
+        mm.join(players_[0], 2, "j0");
+        mm.join(players_[1], 2, "j1");
+        match_ = matchIdOf(of("matchFound")[0]);
+        ASSERT_TRUE(mm.deal(players_[0], match_, test_support::firstCardsDeal(15), "d0").ok());
+        mirror_ = MatchState::fromDealList(layout_, 2, std::vector<int>(15, 0)).value();
+    }
+    std::vector<Push> acksTo(int player, const std::string& id) const {
+        std::vector<Push> out;
+        for (const Push& p : of("ack"))
+            if (p.player == players_[static_cast<std::size_t>(player)].id &&
+                parsed(p.text)["id"].GetString() == id)
+                out.push_back(p);
+        return out;
+    }
+    rapidjson::Document lastState() const {
+        auto states = of("matchState");
+        return states.empty() ? rapidjson::Document() : parsed(states.back().text);
+    }
+    std::string match_;
+    MatchState mirror_ = MatchState::fromDealList(layout_, 2, std::vector<int>(15, 0)).value();
+};
+
+}  // namespace
+
+TEST_F(DealtMatchTest, AnActionSentTwiceIsAppliedOnceAndAnsweredTheSameAgain) {
+    Matchmaking& mm = domain_->matchmaking;
+    const std::string move = *test_support::legalRecord(mirror_, 0);
+    ASSERT_TRUE(mm.relay(players_[0], match_, "PLAYER_MOVE", move, std::nullopt, "m1").ok());
+    ASSERT_TRUE(mm.relay(players_[0], match_, "PLAYER_MOVE", move, std::nullopt, "m1").ok());
+    EXPECT_EQ(of("relay").size(), 1u) << "the other seat hears the move once";
+    auto acks = acksTo(0, "m1");
+    ASSERT_EQ(acks.size(), 2u);
+    EXPECT_EQ(acks[0].text, acks[1].text);
+    auto ack = parsed(acks[0].text);
+    EXPECT_TRUE(ack["ok"].GetBool());
+    EXPECT_EQ(ack["index"].GetInt(), 0);
+    // A refusal is the first answer too: the same id stays refused, a new one is judged anew.
+    ASSERT_TRUE(mm.relay(players_[0], match_, "PASS_TURN", "1", std::nullopt, "m2").ok());
+    ASSERT_TRUE(mm.relay(players_[0], match_, "PASS_TURN", "1", std::nullopt, "m2").ok());
+    acks = acksTo(0, "m2");
+    ASSERT_EQ(acks.size(), 2u);
+    EXPECT_FALSE(parsed(acks[1].text)["ok"].GetBool());
+    EXPECT_STREQ(parsed(acks[1].text)["error"].GetString(), "It is not your turn.");
+    ASSERT_TRUE(mm.relay(players_[1], match_, "PASS_TURN", "2", std::nullopt, "m3").ok());
+    EXPECT_TRUE(parsed(acksTo(1, "m3")[0].text)["ok"].GetBool());
+    EXPECT_EQ(parsed(of("relay").back().text)["index"].GetInt(), 1);
+}
+
+TEST_F(DealtMatchTest, TheStateTellsASeatItsHandThePileAndWhoseTurnButNoOtherHand) {
+    Matchmaking& mm = domain_->matchmaking;
+    const std::string move = *test_support::legalRecord(mirror_, 0);
+    mm.relay(players_[0], match_, "PLAYER_MOVE", move, std::nullopt, "m1");
+    mirror_.applyRecord(0, move);
+    ASSERT_TRUE(mm.state(players_[1], match_).ok());
+    auto s = lastState();
+    ASSERT_TRUE(s.IsObject());
+    EXPECT_EQ(of("matchState").back().player, players_[1].id);
+    EXPECT_EQ(s["myTurn"].GetInt(), 1);
+    EXPECT_EQ(s["records"].GetInt(), 1);
+    EXPECT_EQ(s["toMove"].GetInt(), 1);
+    EXPECT_EQ(s["secondsLeft"].GetInt(), 30);
+    ASSERT_EQ(s["hand"].Size(), mirror_.hand(1).size());
+    for (rapidjson::SizeType i = 0; i < s["hand"].Size(); ++i)
+        EXPECT_EQ(s["hand"][i].GetInt(), mirror_.hand(1)[i].cardId);
+    EXPECT_EQ(s["deck"].Size(), mirror_.deckSize());
+    EXPECT_EQ(s["nextCard"].GetInt(), mirror_.nextCard()->cardId);
+    int chips = 0;
+    for (const auto& c : s["chips"].GetArray()) chips += c.GetInt() != 0;
+    EXPECT_GE(chips, 1);
+    EXPECT_EQ(s["handSizes"][0].GetInt(), static_cast<int>(mirror_.hand(0).size()));
+    // Nobody else's match, nor a match unknown here, is told.
+    ASSERT_TRUE(mm.state(players_[2], match_).ok());
+    EXPECT_TRUE(lastState()["gone"].GetBool());
+    EXPECT_FALSE(lastState().HasMember("hand"));
+}
+
+TEST_F(DealtMatchTest, ASilentTurnIsPassedByTheServerAndToldToEverySeat) {
+    Matchmaking& mm = domain_->matchmaking;
+    now_ += settings_.turnSeconds - 1;
+    mm.tick();
+    EXPECT_TRUE(of("relay").empty());
+    now_ += 1;
+    mm.tick();
+    auto relays = of("relay");
+    ASSERT_EQ(relays.size(), 2u) << "the silent seat hears it too";
+    auto r = parsed(relays[0].text);
+    EXPECT_TRUE(r["byServer"].GetBool());
+    EXPECT_STREQ(r["kind"].GetString(), "PASS_TURN");
+    EXPECT_EQ(r["currentPlayerTurn"].GetInt(), 1);
+    // The silent seat's late move is refused; the next seat may move.
+    const std::string late = *test_support::legalRecord(mirror_, 0);
+    mm.relay(players_[0], match_, "PLAYER_MOVE", late, std::nullopt, "late");
+    EXPECT_FALSE(parsed(acksTo(0, "late")[0].text)["ok"].GetBool());
+    mirror_.applyPass(0, "1");
+    const std::string move = *test_support::legalRecord(mirror_, 1);
+    mm.relay(players_[1], match_, "PLAYER_MOVE", move, std::nullopt, "m");
+    EXPECT_TRUE(parsed(acksTo(1, "m")[0].text)["ok"].GetBool());
+}
+
+TEST_F(DealtMatchTest, ARestartedProcessTakesTheMatchUpWhereItWasAndKnowsItsAnswers) {
+    Matchmaking& mm = domain_->matchmaking;
+    const std::string move = *test_support::legalRecord(mirror_, 0);
+    mm.relay(players_[0], match_, "PLAYER_MOVE", move, std::nullopt, "m1");
+    mirror_.applyRecord(0, move);
+    // The same storage, a new process: the match is there at the same record.
+    Domain again(*ctx_);
+    again.matchmaking.restore();
+    EXPECT_EQ(again.matchmaking.openMatches(), 1u);
+    pushes_.clear();
+    again.matchmaking.relay(players_[0], match_, "PLAYER_MOVE", move, std::nullopt, "m1");
+    EXPECT_TRUE(of("relay").empty()) << "the move sent again is not applied twice";
+    ASSERT_EQ(of("ack").size(), 1u);
+    EXPECT_EQ(parsed(of("ack")[0].text)["index"].GetInt(), 0);
+    ASSERT_TRUE(again.matchmaking.state(players_[1], match_).ok());
+    EXPECT_EQ(lastState()["records"].GetInt(), 1);
+    EXPECT_EQ(lastState()["toMove"].GetInt(), 1);
+    const std::string next = *test_support::legalRecord(mirror_, 1);
+    again.matchmaking.relay(players_[1], match_, "PLAYER_MOVE", next, std::nullopt, "n1");
+    EXPECT_EQ(of("relay").size(), 1u);
+    // Once more; this time only the second seat's device comes back: after awaySeconds the
+    // silent master has left and the other wins.
+    Domain third(*ctx_);
+    third.matchmaking.restore();
+    ASSERT_TRUE(third.matchmaking.state(players_[1], match_).ok());
+    now_ += settings_.awaySeconds;
+    third.matchmaking.tick();
+    ASSERT_EQ(of("playerLeft").size(), 1u);
+    EXPECT_EQ(of("playerLeft")[0].player, players_[1].id);
+    EXPECT_EQ(fresh(1).wins, 1);
+    EXPECT_EQ(fresh(0).losses, 1);
+}
+
+TEST_F(DealtMatchTest, ADepartureEndsTheMatchAndTheStateSaysWhoLeft) {
+    Matchmaking& mm = domain_->matchmaking;
+    mm.leave(players_[0].id);
+    ASSERT_TRUE(mm.state(players_[0], match_).ok());
+    auto s = lastState();
+    EXPECT_TRUE(s["over"].GetBool());
+    EXPECT_STREQ(s["reason"].GetString(), "left");
+    EXPECT_EQ(s["leaver"].GetInt(), 0);
+    EXPECT_EQ(s["winnerChip"].GetInt(), 2);
+    // Both are free to play again.
+    EXPECT_TRUE(mm.join(players_[1], 2).ok());
+}
+
+TEST_F(MatchmakingTest, AMessageForAMatchNoProcessOwnsIsRefusedNotForwardedForEver) {
+    Matchmaking& mm = domain_->matchmaking;
+    // As the server wires it: a message for another process comes back here with one process.
+    fanout_.setProcessHandler([&mm](const std::string& m) { mm.onForwarded(m); });
+    EXPECT_TRUE(mm.relay(players_[0], "zz.1", "PASS_TURN", "1", std::nullopt, "x").ok());
+    EXPECT_TRUE(mm.deal(players_[0], "zz.1", "0|", "y").ok());
+    ASSERT_EQ(of("ack").size(), 2u);
+    for (const Push& p : of("ack")) EXPECT_FALSE(parsed(p.text)["ok"].GetBool());
+}
