@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "core/rules/board_coords.h"
 #include "core/rules/card_name.h"
@@ -200,8 +201,17 @@ void activateRoomSeats(KXGameplay* scene, const State& state) {
     scene->arrangePlayerCards(scene->playerHand);
 }
 
+// Main thread: the next table is built again from the server's match (its notice shows
+// once the replay is done).
+bool& rebuiltFromServer() {
+    static bool rebuilt = false;
+    return rebuilt;
+}
+
 // After the replay: the local seat's timer, or the poll.
 void replayDone(KXGameplay* scene, const State& state) {
+    if (std::exchange(rebuiltFromServer(), false))
+        scene->dropDownNotification(localised("The table is back in step with the server"), true);
     state->cursor = 1;
     state->firstReplay = true;
     state->replaying = false;
@@ -270,6 +280,14 @@ void resumeRoomMatch(KXGameplay* scene, const State& state, int count) {
     state->replaying = true;
     scene->schedule([scene, state](float) { upateRoomBoard(scene, state); }, kReplayInterval,
                     kReplay);
+    // The server refused a record of this table: its match comes again, and the table is
+    // built anew from it.
+    scene->online.startRoomMatch = [scene](qe::Ref*) {
+        whenShown(scene, "roomMatchStartes", [scene] {
+            rebuiltFromServer() = true;
+            roomMatchStartes(scene);
+        });
+    };
 }
 
 // Path B waits for the lists when they are not complete yet.

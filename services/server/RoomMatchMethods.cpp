@@ -110,6 +110,23 @@ void deliverRecords(ServerJava& j, const std::string& room, std::int64_t first,
     }
 }
 
+// The followed match as the server holds it replaces the table's: its lists are delivered
+// as for a match just created, and the scene is built again from them.
+void resyncFollowed(ServerJava& j, const std::string& room) {
+    j.request("GET", path(room, "/match"), {}, [&j, room](const net::HttpReply& r) {
+        j.onMain([room, ok = r.ok(), body = r.body] {
+            if (followed().room != room || followed().ended) return;
+            rapidjson::Document d;
+            d.Parse(body.c_str());
+            if (!ok || d.HasParseError() || !d.IsObject()) return;
+            followed().seen = net::intOf(d, "recordCount");
+            deliverNow(cb("isMatchExist"));
+            deliverMatch(d);
+            deliverNow(cb("notifCreateMatch"));
+        });
+    });
+}
+
 }  // namespace
 
 std::string followedRoom() {
@@ -212,13 +229,16 @@ void registerRoomMatches(ServerJava& java) {
                 "POST", path(room, "/match/records"), body.text(),
                 [j, room, record](const net::HttpReply& r) {
                     auto d = parse(r);
-                    j->onMain([room, record, status = r.status, error = net::textOf(d, "error"),
+                    j->onMain([j, room, record, status = r.status, error = net::textOf(d, "error"),
                                count = net::intOf(d, "recordCount")] {
                         if (status < 200 || status >= 300) {
-                            // The move did not reach the match: the player must know.
-                            if (status != 0)
+                            // The move did not reach the match: the player must know, and
+                            // the table goes back to the match as the server holds it.
+                            if (status != 0) {
                                 qe::messageBox("The server refused the move: " + error,
                                                "Room match");
+                                resyncFollowed(*j, room);
+                            }
                             return;
                         }
                         if (followed().room != room) return;
