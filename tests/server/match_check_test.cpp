@@ -186,3 +186,16 @@ TEST(MatchCheck, TheGamesCardListDecidesWhichCellTakesACard) {
     MatchState classic = twoPlayerMatch();
     EXPECT_FALSE(classic.applyRecord(0, *record).ok());
 }
+
+// The server's default board is the one the game ships: the generated "card.plist" reads as
+// the same layout, with the same digest the devices send.
+TEST(MatchCheck, TheShippedBoardIsTheGamesCardList) {
+    auto read = CardLayout::fromPlistFile(std::string(QUINTARA_ASSETS) + "/card.plist");
+    ASSERT_TRUE(read.ok()) << read.fault().message;
+    const CardLayout shipped = CardLayout::shipped();
+    EXPECT_EQ(read->digest, shipped.digest);
+    EXPECT_EQ(read->pile, shipped.pile);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(read->board.atIndex(i).card, shipped.board.atIndex(i).card) << "cell " << i;
+    EXPECT_NE(CardLayout::classic().digest, shipped.digest);
+}

@@ -6,6 +6,7 @@
 
 #include "ServerTestSupport.h"
 #include "front/Api.h"
+#include "front/SocketApi.h"
 
 using namespace quintara::server;
 
@@ -345,4 +346,27 @@ TEST_F(MatchmakingTest, AMessageForAMatchNoProcessOwnsIsRefusedNotForwardedForEv
     EXPECT_TRUE(mm.deal(players_[0], "zz.1", "0|", "y").ok());
     ASSERT_EQ(of("ack").size(), 2u);
     for (const Push& p : of("ack")) EXPECT_FALSE(parsed(p.text)["ok"].GetBool());
+}
+
+TEST_F(MatchmakingTest, AJoinFromADeviceOfAnotherBoardIsRefusedWithAClearSentence) {
+    const Id p = players_[0].id;
+    const std::string other = handleSocketMessage(
+        *domain_, p, R"({"type":"join","id":"j1","players":2,"board":"0123456789abcdef"})");
+    auto refused = parsed(other);
+    ASSERT_TRUE(refused.IsObject()) << other;
+    EXPECT_FALSE(refused["ok"].GetBool());
+    EXPECT_NE(std::string(refused["error"].GetString()).find("board is not the server's"),
+              std::string::npos);
+    EXPECT_EQ(domain_->matchmaking.queued(), 0u);
+    const std::string same = handleSocketMessage(
+        *domain_, p,
+        R"({"type":"join","id":"j2","players":2,"board":")" + layout_.digest + R"("})");
+    EXPECT_EQ(same, "") << "answered by an ack push";
+    EXPECT_EQ(domain_->matchmaking.queued(), 1u);
+    ASSERT_EQ(of("ack").size(), 1u);
+    EXPECT_TRUE(parsed(of("ack")[0].text)["ok"].GetBool());
+    // The id is checked before anything is done.
+    auto bad = parsed(handleSocketMessage(*domain_, p, R"({"type":"cancel","id":"no spaces"})"));
+    EXPECT_STREQ(bad["type"].GetString(), "error");
+    EXPECT_EQ(domain_->matchmaking.queued(), 1u);
 }
