@@ -623,6 +623,10 @@ std::string Matchmaking::stateText(const Match& m, int seat) const {
         out.endArray().beginArray("deck");
         for (const rules::HandCard& c : st.deckCards()) out.num(c.cardId);
         out.endArray().field("nextCard", st.nextCard() ? st.nextCard()->cardId : 0);
+        // The deal as the devices exchange it, for one that never had it.
+        out.beginArray("positions");
+        for (int p : m.dealt) out.num(p);
+        out.endArray();
     }
     return out.end().text();
 }

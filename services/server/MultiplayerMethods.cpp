@@ -328,6 +328,12 @@ bool handleMultiplayerPush(ServerJava& j, const std::string& type, const rapidjs
         l.doubt = false;
         l.records.assign(
             static_cast<std::size_t>(std::max<std::int64_t>(0, net::intOf(m, "records"))), {});
+        if (!l.dealt && net::flagOf(m, "dealt")) {
+            // The deal never came: it comes now, before the state it leads to.
+            j.deliver(cb("pleaseArrangeYourBoards"),
+                      net::JsonText().array().nums(net::intsOf(m, "positions")).endArray().text());
+            j.deliver(cb("allSynced"));
+        }
         l.dealt = net::flagOf(m, "dealt");
         if (net::flagOf(m, "over") || net::flagOf(m, "gone")) l.over = true;
         rapidjson::StringBuffer text;
@@ -385,7 +391,7 @@ std::vector<std::string> multiplayerReconnected(ServerJava&) {
 void multiplayerTick(ServerJava& j) {
     Live& l = live();
     std::lock_guard lock(l.m);
-    if (l.matchId.empty() || l.over || !l.dealt) return;
+    if (l.matchId.empty() || l.over) return;
     const auto now = Clock::now();
     if (!l.doubt && now - l.heard >= std::chrono::seconds(5) &&
         now - l.asked >= std::chrono::seconds(5))
