@@ -258,6 +258,37 @@ TEST_F(RealTimeMatch, ADroppedConnectionComesBackAndGetsWhatItMissedOnce) {
     EXPECT_EQ(ma["deckSize"].GetInt(), mb["deckSize"].GetInt());
 }
 
+// The server's own clock: a turn nobody plays is passed by the server, and every device
+// shows it, the silent one too; its move then is refused and its table put back in step.
+TEST(OneClock, ATurnNobodyPlaysIsPassedByTheServerOnEveryDevice) {
+    ServerProcess server{"clock", R"({"awaySeconds":20,"turnSeconds":4})"};
+    ASSERT_NE(server.port(), 0);
+    OnlineGame ann{server, "Ann"}, bob{server, "Bob"};
+    ASSERT_TRUE(ann.playOnline());
+    ASSERT_TRUE(bob.playOnline());
+    settleBoth(ann, bob);
+    ann.advance(2);
+    bob.advance(2);
+    ASSERT_TRUE(ann.mayMove());
+    // Ann's device keeps its own clock still (no advance): only the server's time passes,
+    // 5 to 7 s since the deal (the server's clock counts whole seconds): one pass.
+    std::this_thread::sleep_for(std::chrono::milliseconds(4600));
+    settleBoth(ann, bob);
+    const bool annMoves = ann.mayMove(), bobMoves = bob.mayMove();
+    EXPECT_FALSE(annMoves) << "the server passed Ann's silent turn";
+    EXPECT_TRUE(bobMoves);
+    EXPECT_EQ(boardText(ann.match()), boardText(bob.match()));
+    auto m = annMoves ? ann.match() : bob.match();
+    EXPECT_EQ(m["deckSize"].GetInt(), 89) << "passes draw nothing";
+    OnlineGame& mover = annMoves ? ann : bob;
+    auto play = choosePlay(mover.match(), annMoves ? 1 : 2, Style::Quiet);
+    ASSERT_TRUE(play.has_value());
+    ASSERT_TRUE(mover.play(*play));
+    settleBoth(ann, bob);
+    EXPECT_EQ(boardText(ann.match()), boardText(bob.match()));
+    EXPECT_NE(ann.mayMove(), bob.mayMove());
+}
+
 TEST(Cluster, TwoServerProcessesBehindRedisServeOneMatch) {
     namespace ts = quintara::server::test_support;
     auto& pg = ts::PostgresCluster::shared();
