@@ -214,7 +214,7 @@ void Matchmaking::form(const std::vector<std::string>& entries) {
     deal.begin().field("type", "distributeCards").field("matchId", m.id).end();
     ctx_.fanout.push(m.seats[0].player, deal.text());
     const std::string id = m.id;
-    persist(m);
+    persistHead(m);
     matches_.emplace(id, std::move(m));
 }
 
@@ -419,9 +419,9 @@ Outcome<Done> Matchmaking::dealHere(const PlayerRow& me, const std::string& matc
     pushAll(match, out.text(), me.id);
     answer(me.id, "deal", action, Done{}, matchId, -1, false);
     const std::string ack = ackText("deal", action, Done{}, matchId, -1);
-    persist(match, [this, player = me.id, ack, action] {
-        if (!action.empty()) ctx_.fanout.push(player, ack);
-    });
+    std::function<void()> acked;
+    if (!action.empty()) acked = [this, player = me.id, ack] { ctx_.fanout.push(player, ack); };
+    persistHead(match, std::move(acked));
     return Done{};
 }
 
@@ -485,14 +485,13 @@ Outcome<Done> Matchmaking::relayHere(const PlayerRow& me, const std::string& mat
         answer(me.id, "relay", action, Done{}, matchId, index, false);
         const std::string ack = ackText("relay", action, Done{}, matchId, index);
         // The mover hears that its record holds once it is durable.
-        auto acked = [this, player = me.id, ack, action] {
-            if (!action.empty()) ctx_.fanout.push(player, ack);
-        };
+        std::function<void()> acked;
+        if (!action.empty()) acked = [this, player = me.id, ack] { ctx_.fanout.push(player, ack); };
         if (applied->over) {
             finish(match, applied->winnerChip);
-            acked();
+            if (acked) acked();
         } else {
-            persist(match, acked);
+            persistRecord(match, index, std::move(acked));
         }
         return Done{};
     }
@@ -528,7 +527,7 @@ void Matchmaking::passForSeat(Match& m) {
     m.log.push_back(r);
     tellRecord(m, r, m.state->records() - 1);
     m.deadline = ctx_.now() + ctx_.settings.turnSeconds;
-    persist(m);
+    persistRecord(m, m.state->records() - 1);
 }
 
 void Matchmaking::usePowerUp(Id player) {
@@ -736,7 +735,7 @@ void Matchmaking::leaveHere(Id player) {
 // ---------------------------------------------------------------------------------------
 // Live matches in storage
 
-std::string Matchmaking::liveText(const Match& m) const {
+std::string Matchmaking::headText(const Match& m) const {
     JsonOut out;
     out.begin().field("credited", m.credited).beginArray("seats");
     for (const Seat& s : m.seats)
@@ -748,62 +747,81 @@ std::string Matchmaking::liveText(const Match& m) const {
             .end();
     out.endArray().beginArray("dealt");
     for (int p : m.dealt) out.num(p);
-    out.endArray().beginArray("log");
-    for (const Logged& r : m.log)
-        out.begin()
-            .field("a", r.action)
-            .field("s", r.seat)
-            .field("k", r.kind)
-            .field("t", r.payload)
-            .field("c", r.played)
-            .field("x", r.byServer)
-            .end();
     out.endArray();
     return out.end().text();
 }
 
-void Matchmaking::persist(const Match& m, std::function<void()> then) {
-    const std::string id = m.id, text = liveText(m);
-    const std::int64_t now = ctx_.now();
-    if (!ctx_.background) {
-        auto put = ctx_.storage.putLiveMatch(id, text, now);
-        if (!put)
+namespace {
+std::string recordText(const std::string& action, int seat, const std::string& kind,
+                       const std::string& payload, const std::string& played, bool byServer) {
+    JsonOut out;
+    out.begin()
+        .field("a", action)
+        .field("s", seat)
+        .field("k", kind)
+        .field("t", payload)
+        .field("c", played)
+        .field("x", byServer)
+        .end();
+    return out.text();
+}
+
+// Runs `work` on the match's storage key (after the match's earlier writes), then `then`
+// on the event loop once durable; at once without workers.
+void store(Context& ctx, const std::string& id, std::function<Outcome<Done>(Storage&)> work,
+           std::function<void()> then) {
+    if (!ctx.background) {
+        auto done = work(ctx.storage);
+        if (!done)
             std::fprintf(stderr, "live match %s not kept: %s\n", id.c_str(),
-                         put.fault().message.c_str());
+                         done.fault().message.c_str());
         if (then) then();
         return;
     }
-    ctx_.background->add(keyOf(id), [id, text, now, then = std::move(then)](Storage& storage) {
-        auto put = storage.putLiveMatch(id, text, now);
-        if (!put)
-            std::fprintf(stderr, "live match %s not kept: %s\n", id.c_str(),
-                         put.fault().message.c_str());
-        return Background::Then([then](const Fault*) {
-            if (then) then();
-        });
-    });
+    ctx.background->add(keyOf(id),
+                        [id, work = std::move(work), then = std::move(then)](Storage& storage) {
+                            auto done = work(storage);
+                            if (!done)
+                                std::fprintf(stderr, "live match %s not kept: %s\n", id.c_str(),
+                                             done.fault().message.c_str());
+                            if (!then) return Background::Then();
+                            return Background::Then([then](const Fault*) { then(); });
+                        });
+}
+}  // namespace
+
+void Matchmaking::persistHead(const Match& m, std::function<void()> then) {
+    const std::int64_t now = ctx_.now();
+    store(
+        ctx_, m.id,
+        [id = m.id, head = headText(m), now](Storage& s) { return s.putLiveMatch(id, head, now); },
+        std::move(then));
+}
+
+void Matchmaking::persistRecord(const Match& m, int index, std::function<void()> then) {
+    const Logged& r = m.log.back();
+    store(
+        ctx_, m.id,
+        [id = m.id, index,
+         text = recordText(r.action, r.seat, r.kind, r.payload, r.played, r.byServer)](Storage& s) {
+            return s.appendLiveRecord(id, index, text);
+        },
+        std::move(then));
 }
 
 void Matchmaking::forget(const std::string& matchId) {
-    if (!ctx_.background) {
-        ctx_.storage.deleteLiveMatch(matchId);
-        return;
-    }
-    ctx_.background->add(keyOf(matchId), [matchId](Storage& storage) {
-        storage.deleteLiveMatch(matchId);
-        return Background::Then();
-    });
+    store(
+        ctx_, matchId, [matchId](Storage& s) { return s.deleteLiveMatch(matchId); }, nullptr);
 }
 
 // The match `text` describes, its records applied again in order; nothing when they no longer
 // hold (a board other than the one it was played on).
-std::optional<Matchmaking::Match> Matchmaking::rebuild(const std::string& id,
-                                                       const std::string& text) const {
+std::optional<Matchmaking::Match> Matchmaking::rebuild(const Storage::LiveMatchRow& row) const {
+    const std::string& id = row.id;
     rapidjson::Document d;
-    d.Parse(text.c_str(), text.size());
+    d.Parse(row.head.c_str(), row.head.size());
     if (d.HasParseError() || !d.IsObject() || !d.HasMember("seats") || !d["seats"].IsArray() ||
-        !d.HasMember("dealt") || !d["dealt"].IsArray() || !d.HasMember("log") ||
-        !d["log"].IsArray())
+        !d.HasMember("dealt") || !d["dealt"].IsArray())
         return std::nullopt;
     auto str = [](const rapidjson::Value& v, const char* key) {
         return v.IsObject() && v.HasMember(key) && v[key].IsString()
@@ -830,9 +848,12 @@ std::optional<Matchmaking::Match> Matchmaking::rebuild(const std::string& id,
     auto state = MatchState::fromDealList(ctx_.layout, players, m.dealt);
     if (!state) return std::nullopt;
     m.state = std::move(state.value());
-    for (const auto& r : d["log"].GetArray()) {
+    for (const std::string& text : row.records) {
+        rapidjson::Document r;
+        r.Parse(text.c_str(), text.size());
+        if (r.HasParseError() || !r.IsObject()) return std::nullopt;
         Logged l{str(r, "a"), 0, str(r, "k"), str(r, "t"), str(r, "c"), false};
-        if (!r.IsObject() || !r.HasMember("s") || !r["s"].IsInt()) return std::nullopt;
+        if (!r.HasMember("s") || !r["s"].IsInt()) return std::nullopt;
         l.seat = r["s"].GetInt();
         l.byServer = r.HasMember("x") && r["x"].IsBool() && r["x"].GetBool();
         if (l.seat < 0 || l.seat >= players) return std::nullopt;
@@ -853,8 +874,9 @@ void Matchmaking::restore() {
         return;
     }
     const std::int64_t now = ctx_.now();
-    for (const auto& [id, text] : rows.value()) {
-        auto m = rebuild(id, text);
+    for (const Storage::LiveMatchRow& row : rows.value()) {
+        const std::string& id = row.id;
+        auto m = rebuild(row);
         if (!m || (m->state && m->state->over())) {
             std::fprintf(stderr, "live match %s cannot be taken up again; dropped\n", id.c_str());
             ctx_.storage.deleteLiveMatch(id);

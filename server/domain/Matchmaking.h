@@ -26,6 +26,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -141,11 +142,13 @@ class Matchmaking {
                          bool pushNow = true);
     void remember(Id player, const std::string& action, const std::string& text);
 
-    // Storage of live matches.
-    std::string liveText(const Match& m) const;
-    void persist(const Match& m, std::function<void()> then = nullptr);
+    // Storage of live matches: the head (seats, deal) when it changes, each record appended.
+    std::string headText(const Match& m) const;
+    void persistHead(const Match& m, std::function<void()> then = nullptr);
+    // The match's last record, number `index`.
+    void persistRecord(const Match& m, int index, std::function<void()> then = nullptr);
     void forget(const std::string& matchId);
-    std::optional<Match> rebuild(const std::string& id, const std::string& text) const;
+    std::optional<Match> rebuild(const Storage::LiveMatchRow& row) const;
     std::string stateText(const Match& m, int seat) const;
 
     Context& ctx_;

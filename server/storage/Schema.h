@@ -115,8 +115,13 @@ CREATE TABLE achievements (
     R"sql(
 CREATE TABLE live_matches (
   id TEXT PRIMARY KEY,
-  state TEXT NOT NULL,
+  head TEXT NOT NULL,
   updated_at BIGINT NOT NULL);
+CREATE TABLE live_records (
+  match_id TEXT NOT NULL,
+  seq INTEGER NOT NULL,
+  record TEXT NOT NULL,
+  PRIMARY KEY (match_id, seq));
 )sql",
 }};
 

@@ -162,14 +162,20 @@ class Storage {
     // Forgets the matches that ended before `before`; answers how many.
     virtual Outcome<std::int64_t> purgeFinishedMatches(std::int64_t before) = 0;
 
-    // Live real-time matches, so that a restarted process takes its matches up again: `text`
-    // is the owner's whole account of one (seats, deal, records), replaced on every change.
-    virtual Outcome<Done> putLiveMatch(const std::string& id, const std::string& text,
+    // Live real-time matches, so that a restarted process takes its matches up again: `head`
+    // is the owner's account of one (seats, deal), replaced when it changes; its records are
+    // appended one by one, each a text of the owner's, numbered from 0.
+    virtual Outcome<Done> putLiveMatch(const std::string& id, const std::string& head,
                                        std::int64_t now) = 0;
+    virtual Outcome<Done> appendLiveRecord(const std::string& id, int index,
+                                           const std::string& record) = 0;
     virtual Outcome<Done> deleteLiveMatch(const std::string& id) = 0;
-    // The live matches whose id starts with `prefix`, with their texts.
-    virtual Outcome<std::vector<std::pair<std::string, std::string>>> liveMatches(
-        const std::string& prefix) = 0;
+    struct LiveMatchRow {
+        std::string id, head;
+        std::vector<std::string> records;  // in order
+    };
+    // The live matches whose id starts with `prefix`.
+    virtual Outcome<std::vector<LiveMatchRow>> liveMatches(const std::string& prefix) = 0;
 
     virtual Outcome<Done> analyticsEvent(Id player, const std::string& screen,
                                          const std::string& platform, const std::string& type,

@@ -182,7 +182,7 @@ TEST(PictureMigration, AnAddressOfAnotherSiteDoesNotSurviveTheUpgrade) {
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
                            "DROP TABLE pictures; DROP TABLE achievements; DROP TABLE "
-                           "live_matches; DELETE FROM schema_version WHERE version >= 3; "
+                           "live_matches; DROP TABLE live_records; DELETE FROM schema_version WHERE version >= 3; "
                            "UPDATE players SET picture = "
                            "'https://elsewhere.example/track.png'",
                            nullptr, nullptr, nullptr),

@@ -850,14 +850,26 @@ class SqlStorage final : public Storage {
         });
     }
 
-    Outcome<Done> putLiveMatch(const std::string& id, const std::string& text,
+    Outcome<Done> putLiveMatch(const std::string& id, const std::string& head,
                                std::int64_t now) override {
         return tx<Done>([&]() -> Outcome<Done> {
             Stmt s(db_,
-                   "INSERT INTO live_matches (id, state, updated_at) VALUES (?, ?, ?) ON "
-                   "CONFLICT (id) DO UPDATE SET state = excluded.state, updated_at = "
+                   "INSERT INTO live_matches (id, head, updated_at) VALUES (?, ?, ?) ON "
+                   "CONFLICT (id) DO UPDATE SET head = excluded.head, updated_at = "
                    "excluded.updated_at");
-            s.bind(id).bind(text).bind(now);
+            s.bind(id).bind(head).bind(now);
+            s.run();
+            return Done{};
+        });
+    }
+
+    Outcome<Done> appendLiveRecord(const std::string& id, int index,
+                                   const std::string& record) override {
+        return tx<Done>([&]() -> Outcome<Done> {
+            Stmt s(db_,
+                   "INSERT INTO live_records (match_id, seq, record) VALUES (?, ?, ?) ON "
+                   "CONFLICT (match_id, seq) DO UPDATE SET record = excluded.record");
+            s.bind(id).bind(static_cast<std::int64_t>(index)).bind(record);
             s.run();
             return Done{};
         });
@@ -865,22 +877,32 @@ class SqlStorage final : public Storage {
 
     Outcome<Done> deleteLiveMatch(const std::string& id) override {
         return tx<Done>([&]() -> Outcome<Done> {
-            Stmt s(db_, "DELETE FROM live_matches WHERE id = ?");
-            s.bind(id);
-            s.run();
+            for (const char* q : {"DELETE FROM live_records WHERE match_id = ?",
+                                  "DELETE FROM live_matches WHERE id = ?"}) {
+                Stmt s(db_, q);
+                s.bind(id);
+                s.run();
+            }
             return Done{};
         });
     }
 
-    Outcome<std::vector<std::pair<std::string, std::string>>> liveMatches(
-        const std::string& prefix) override {
-        using Rows = std::vector<std::pair<std::string, std::string>>;
+    Outcome<std::vector<LiveMatchRow>> liveMatches(const std::string& prefix) override {
+        using Rows = std::vector<LiveMatchRow>;
         return read<Rows>([&]() -> Outcome<Rows> {
-            Stmt s(db_, "SELECT id, state FROM live_matches ORDER BY id");
             Rows out;
-            while (s.row()) {
-                std::string id = s.text(0);
-                if (id.compare(0, prefix.size(), prefix) == 0) out.emplace_back(id, s.text(1));
+            {
+                Stmt s(db_, "SELECT id, head FROM live_matches ORDER BY id");
+                while (s.row()) {
+                    std::string id = s.text(0);
+                    if (id.compare(0, prefix.size(), prefix) == 0)
+                        out.push_back({id, s.text(1), {}});
+                }
+            }
+            for (LiveMatchRow& m : out) {
+                Stmt s(db_, "SELECT record FROM live_records WHERE match_id = ? ORDER BY seq");
+                s.bind(m.id);
+                while (s.row()) m.records.push_back(s.text(0));
             }
             return out;
         });
