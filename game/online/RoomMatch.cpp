@@ -284,6 +284,11 @@ void resumeRoomMatch(KXGameplay* scene, const State& state, int count) {
     // built anew from it.
     scene->online.startRoomMatch = [scene](qe::Ref*) {
         whenShown(scene, "roomMatchStartes", [scene] {
+            KXSharedData* lists = shared();
+            lists->roomBoardData.clear();
+            lists->roomPlayerCards.clear();
+            lists->removedFullHandCards.clear();
+            lists->roomMatchLists = RoomMatchLists::Idle;
             rebuiltFromServer() = true;
             roomMatchStartes(scene);
         });

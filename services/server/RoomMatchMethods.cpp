@@ -110,21 +110,11 @@ void deliverRecords(ServerJava& j, const std::string& room, std::int64_t first,
     }
 }
 
-// The followed match as the server holds it replaces the table's: its lists are delivered
-// as for a match just created, and the scene is built again from them.
+// The followed match as the server holds it replaces the table's: the game is told as for a
+// match just created, and builds its table anew from the match it asks for then.
 void resyncFollowed(ServerJava& j, const std::string& room) {
-    j.request("GET", path(room, "/match"), {}, [&j, room](const net::HttpReply& r) {
-        j.onMain([room, ok = r.ok(), body = r.body] {
-            if (followed().room != room || followed().ended) return;
-            rapidjson::Document d;
-            d.Parse(body.c_str());
-            if (!ok || d.HasParseError() || !d.IsObject()) return;
-            followed().seen = net::intOf(d, "recordCount");
-            deliverNow(cb("isMatchExist"));
-            deliverMatch(d);
-            deliverNow(cb("notifCreateMatch"));
-        });
-    });
+    if (followed().room != room || followed().ended) return;
+    j.deliver(cb("notifCreateMatch"));
 }
 
 }  // namespace

@@ -166,4 +166,46 @@ TEST_F(RoomMatchOnline, TheCreatorDealsTheOtherResumesAndEveryRecordArrivesOnce)
     EXPECT_TRUE(shown(moves));
 }
 
+// A record the server refuses (here: another of the creator's records reached the match
+// first, so the turn is the other's) does not stay on the mover's table: the match comes back
+// from the server and the table is built anew from it, the same as the other member's.
+TEST_F(RoomMatchOnline, ARefusedRecordPutsTheTableBackToTheServersMatch) {
+    ASSERT_TRUE(open(ann, 0));
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(ann.sync());
+        ann.advance(1);
+    }
+    ASSERT_TRUE(ann.mayMove());
+    const std::string before = boardText(ann.match());
+    // Ann's pass, stored by another of her devices.
+    auto m = parse(server.request("GET", "/v1/rooms/" + room + "/match", ann.token()).second);
+    const std::string opening = m["records"][0].GetString();
+    const std::string position = opening.substr(opening.find(",-9,-9,-9,-9,") + 13);
+    const std::string pass = "0,-9,-9,-9,-9," + position.substr(0, position.find(',')) + ",1,1";
+    ASSERT_EQ(server
+                  .request("POST", "/v1/rooms/" + room + "/match/records", ann.token(),
+                           R"({"record":")" + pass + "\"}")
+                  .first,
+              200);
+    auto play = choosePlay(ann.match(), 1, Style::Builder);
+    ASSERT_TRUE(play.has_value());
+    ASSERT_TRUE(ann.play(*play));
+    EXPECT_NE(boardText(ann.match()), before) << "the chip is on Ann's table at first";
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(ann.sync());
+        ann.advance(1);
+    }
+    EXPECT_EQ(serverRecords(), 2) << "the refused record is not stored";
+    EXPECT_EQ(boardText(ann.match()), before) << "the table is the server's again";
+    EXPECT_FALSE(ann.mayMove()) << "the stored pass handed the turn to Bob";
+    ASSERT_TRUE(open(bob, 1));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(bob.sync());
+        bob.advance(1);
+    }
+    EXPECT_TRUE(bob.mayMove());
+    EXPECT_EQ(boardText(ann.match()), boardText(bob.match()));
+    EXPECT_EQ(ann.match()["deckSize"].GetInt(), bob.match()["deckSize"].GetInt());
+}
+
 }  // namespace
