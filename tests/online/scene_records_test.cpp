@@ -1,6 +1,7 @@
 // The receiving side of a real-time match with the scripted Java side: what the scene does
 // with records that are short, name a cell off the board or a deck position beyond the deck,
-// and with a next turn that wraps to the first participant.
+// and with a next turn that wraps to the first participant; records that arrive together,
+// and the match as the server holds it put on the table.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -78,6 +79,78 @@ TEST_F(ReceivedRecords, ARemovalAndAWrappedTurn) {
     EXPECT_FALSE(m["board"][44]["hasChip"].GetBool());
     EXPECT_EQ(m["deckSize"].GetInt(), 87);
     EXPECT_FALSE(m["turnFlags"][0].GetBool()) << "2 wraps to the master";
+}
+
+TEST_F(ReceivedRecords, RecordsThatArriveInOneFrameAreAllAppliedInOrder) {
+    // Ann's move, the server's pass of this device's turn, Ann's next move: one frame.
+    callback("KXMultiplayerBridge_getMsg", R"(["0,4,4,c,11,0,1,1"])");
+    callback("KXMultiplayerBridge_passTurn", R"(["2"])");
+    callback("KXMultiplayerBridge_getMsg", R"(["0,5,5,d,11,0,1,1"])");
+    ASSERT_TRUE(ok(R"({"cmd":"advance","seconds":0.02})"));
+    auto m = game.send(R"({"cmd":"match"})");
+    EXPECT_EQ(m["board"][44]["chipOwner"].GetInt(), 1);
+    EXPECT_EQ(m["board"][55]["chipOwner"].GetInt(), 1);
+    EXPECT_EQ(m["deckSize"].GetInt(), 87);
+    EXPECT_TRUE(m["turnFlags"][0].GetBool()) << "the last record hands the turn here";
+}
+
+namespace {
+
+// A state as the server tells it to turn index 1: Ann's chip on cell 44, this seat's hand
+// as dealt from the top, the pile from card 217 on and card 216 face up.
+std::string stateJson(const std::string& extra) {
+    std::string chips, deck;
+    for (int i = 0; i < 100; ++i) chips += (i ? "," : "") + std::string(i == 44 ? "1" : "0");
+    for (int id = 217; id <= 304; ++id) deck += (id > 217 ? "," : "") + std::to_string(id);
+    return R"({"type":"matchState","matchId":"p0.x","myTurn":1,"players":2,"dealt":true,)"
+           R"("seats":[{"name":"Ann","present":true},{"name":"Bob","present":true}],)"
+           R"("records":1,"toMove":1,"secondsLeft":20,"chips":[)" +
+           chips +
+           R"(],"sequenceCells":[],"sequences":[0,0,0],)"
+           R"("hand":[208,209,210,211,212,213,214],"deck":[)" +
+           deck + R"(],"nextCard":216)" + extra + "}";
+}
+
+std::string quoted(const std::string& json) {
+    std::string out = "\"";
+    for (char c : json) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+TEST_F(ReceivedRecords, TheServersMatchIsPutOnTheTableWithANotice) {
+    callback("KXMultiplayerBridge_setMatchState",
+             "[" + quoted(stateJson(R"(,"over":false,"winnerChip":0,"reason":"")")) + "]");
+    ASSERT_TRUE(ok(R"({"cmd":"advance","seconds":0.05})"));
+    auto m = game.send(R"({"cmd":"match"})");
+    EXPECT_EQ(m["board"][44]["chipOwner"].GetInt(), 1);
+    EXPECT_EQ(m["deckSize"].GetInt(), 88);
+    EXPECT_STREQ(m["nextCard"].GetString(), "d 3");
+    EXPECT_TRUE(m["turnFlags"][0].GetBool());
+    EXPECT_EQ(m["moveSeconds"].GetInt(), 20) << "the time left on the server's clock";
+    auto notice =
+        game.send(R"({"cmd":"find","text":"The table is back in step with the server."})");
+    EXPECT_TRUE(notice["ok"].GetBool());
+    // A state of another seat, or one that is not a state, changes nothing.
+    const std::string before = boardText(m);
+    callback("KXMultiplayerBridge_setMatchState", R"(["{\"myTurn\":0,\"dealt\":true}"])");
+    callback("KXMultiplayerBridge_setMatchState", R"(["not json"])");
+    ASSERT_TRUE(ok(R"({"cmd":"advance","seconds":0.05})"));
+    EXPECT_EQ(boardText(game.send(R"({"cmd":"match"})")), before);
+}
+
+TEST_F(ReceivedRecords, AMatchLostWhileAwayEndsAsALoss) {
+    callback(
+        "KXMultiplayerBridge_setMatchState",
+        "[" + quoted(stateJson(R"(,"over":true,"winnerChip":1,"reason":"left","leaver":1)")) + "]");
+    ASSERT_TRUE(ok(R"({"cmd":"advance","seconds":0.05})"));
+    auto m = game.send(R"({"cmd":"match"})");
+    EXPECT_TRUE(m["gameOver"].GetBool());
+    EXPECT_EQ(m["winnerChip"].GetInt(), 1);
 }
 
 }  // namespace
