@@ -1,6 +1,8 @@
 #include "engine/automation/Automation.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 
 #include "engine/base/Log.h"
@@ -48,6 +50,32 @@ namespace {
 
 // Screen points far outside any screen are refused before they become floats.
 constexpr double kMaxPoint = 1e6;
+
+// The main loop's longest stretch of work in real time since `frametime` last asked: each
+// frame, and each input event handled between frames (a touch, a key, typed text). What the
+// player feels as a frozen game, whatever the virtual clock says.
+struct Busy {
+    double longestMs = 0;
+    long measured = 0;
+};
+Busy& busy() {
+    static Busy b;
+    return b;
+}
+template <class Work>
+auto timed(Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    struct Note {
+        std::chrono::steady_clock::time_point start;
+        ~Note() {
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            busy().longestMs = std::max(busy().longestMs, took.count());
+            ++busy().measured;
+        }
+    } note{start};
+    return work();
+}
 
 bool readPoint(const rapidjson::Value& c, double& x, double& y, bool& hasX, bool& hasY,
                std::string& error) {
@@ -119,7 +147,7 @@ std::string AutomationDriver::handleLine(const std::string& line) {
 
 void AutomationDriver::advanceFrames(long frames) {
     Director& d = Director::getInstance();
-    for (long i = 0; i < frames; ++i) d.mainLoop(d.getAnimationInterval());
+    for (long i = 0; i < frames; ++i) timed([&d] { d.mainLoop(d.getAnimationInterval()); });
 }
 
 // ---- node reporting -------------------------------------------------------------------
@@ -250,7 +278,7 @@ bool AutomationDriver::dispatchTouch(EventTouch::EventCode code, int id, Vec2 p,
         auto* t = new Touch(id, p);
         touches_[id] = t;
         EventTouch ev(code, {t});
-        Director::getInstance().getEventDispatcher().dispatchTouchEvent(ev);
+        timed([&ev] { Director::getInstance().getEventDispatcher().dispatchTouchEvent(ev); });
         return true;
     }
     if (it == touches_.end()) {
@@ -261,7 +289,7 @@ bool AutomationDriver::dispatchTouch(EventTouch::EventCode code, int id, Vec2 p,
     t->moveTo(p);
     EventTouch ev(code, {t});
     if (code != EventTouch::EventCode::MOVED) touches_.erase(it);
-    Director::getInstance().getEventDispatcher().dispatchTouchEvent(ev);
+    timed([&ev] { Director::getInstance().getEventDispatcher().dispatchTouchEvent(ev); });
     if (code != EventTouch::EventCode::MOVED) t->release();
     return true;
 }
@@ -400,8 +428,10 @@ void AutomationDriver::registerBuiltins() {
             return false;
         }
         EventKeyboard down(KeyCode::KEY_BACK, true), up(KeyCode::KEY_BACK, false);
-        Director::getInstance().getEventDispatcher().dispatchKeyEvent(down);
-        Director::getInstance().getEventDispatcher().dispatchKeyEvent(up);
+        timed([&] {
+            Director::getInstance().getEventDispatcher().dispatchKeyEvent(down);
+            Director::getInstance().getEventDispatcher().dispatchKeyEvent(up);
+        });
         return true;
     });
 
@@ -411,7 +441,7 @@ void AutomationDriver::registerBuiltins() {
             err = "type needs \"text\"";
             return false;
         }
-        if (!typeHandler_ || !typeHandler_(text)) {
+        if (!typeHandler_ || !timed([&] { return typeHandler_(text); })) {
             err = "no edit box has the focus; tap one first";
             return false;
         }
@@ -528,6 +558,15 @@ void AutomationDriver::registerBuiltins() {
         }
         w.Key("taken");
         w.Bool(dropFile(path));
+        return true;
+    });
+
+    registerCommand("frametime", [](const rapidjson::Value&, JsonWriter& w, std::string&) {
+        w.Key("longestMs");
+        w.Double(busy().longestMs);
+        w.Key("measured");
+        w.Int64(busy().measured);
+        busy() = Busy{};
         return true;
     });
 

@@ -1,8 +1,10 @@
 #pragma once
 // Requests to the backend's Java class "com/vessik/ParseX". Most answer later through the
-// callbacks of ParseXCallbacks.cpp; the yes/no and the three text requests wait for the
-// Java side's answer. A method the Java side lacks is skipped: yes/no requests then answer
-// false, text requests an empty text. Call on the engine's main thread.
+// callbacks of ParseXCallbacks.cpp; the yes/no and the three text requests return the Java
+// side's answer, which it gives at once from what it holds (never waiting for the network on
+// this thread) and puts right through the callbacks that follow. A method the Java side lacks
+// is skipped: yes/no requests then answer false, text requests an empty text. Call on the
+// engine's main thread.
 #include <string>
 #include <vector>
 
@@ -26,7 +28,8 @@ class ParseX_Android {
                                                   const char* status);
     bool checkIfMatchExist(const std::string& roomId, int roomIndex);
     bool checkRoomExpiry(const std::string& roomId, int roomIndex);
-    // Extends an expired room's life (free); true when the backend renewed it.
+    // Extends an expired room's life (free); true when the renewal is on its way. Whether it
+    // took comes with the rooms list that follows the backend's answer (checkRoomExpiry).
     bool renewRoom(std::string roomId, int roomIndex);
     void createMatch(const std::string& roomId, int roomIndex,
                      const std::vector<std::string>& moveRecords,

@@ -38,6 +38,7 @@ constexpr float kNotCreatedDelay = 0.5f;
 constexpr float kNotReadyDelay = 1.0f;
 constexpr const char* kReplay = "upateRoomBoard";
 constexpr const char* kPoll = "getDataFromParseForRoom";
+constexpr const char* kCreateTimeout = "roomCreateTimeout";
 
 // The room branch's part of the scene.
 struct RoomState {
@@ -163,13 +164,18 @@ void createRoomMatch(KXGameplay* scene, int count) {
     s->roomPlayerCards.clear();
     s->removedFullHandCards.clear();
     scene->online.startRoomMatch = [scene](qe::Ref*) {
+        scene->unschedule(kCreateTimeout);
         scene->scheduleOnce(
             [scene](float) {
                 whenShown(scene, "roomMatchStartes", [scene] { roomMatchStartes(scene); });
             },
             kCreatedDelay, "roomMatchCreated");
     };
+    // Refused, or no answer: the player is told and goes back to the main menu.
     scene->online.roomNotReady = [scene](qe::Ref*) {
+        scene->unschedule(kCreateTimeout);
+        qe::messageBox(localised("The room match could not be started, please try again later"),
+                       localised("Ooops!"));
         scene->scheduleOnce(
             [scene](float) {
                 whenShown(scene, "roomNotReadyExit", [scene] { roomNotReadyExit(scene, false); });
@@ -180,6 +186,8 @@ void createRoomMatch(KXGameplay* scene, int count) {
                                           {rules::roomOpeningText(deal)}, deal.handNames,
                                           deal.positions);
     showOverlay(scene);
+    scene->scheduleOnce([scene](float) { scene->online.roomNotReady(nullptr); }, kRoomListsTimeout,
+                        kCreateTimeout);
 }
 
 // ---- path B: a stored match -------------------------------------------------------------

@@ -30,11 +30,14 @@ constexpr const char* kCellPicture = "UI/roomCell.png";
 constexpr qe::Color3B kPlainName{255, 255, 255};
 constexpr float kPhotoScale = 0.75f;
 constexpr float kButtonScale = 0.8f;
+constexpr qe::Color3B kStartedColour{130, 230, 130};
 // Keys of scheduled work.
 constexpr const char* kReloadAll = "reloadAllRoom";
-constexpr const char* kReloadScene = "reloadRoomsScene";
 constexpr const char* kStartMultiplayer = "startMultiplayer";
 constexpr const char* kPictureTimeOutKey = "pictureTimeOut";
+// A list that comes while photos asked for by slot are unanswered waits this long, again and
+// again, for their answers: they land in the slots of the list that asked for them.
+constexpr float kReloadRetry = 0.25f;
 
 qe::Size cellPictureSize() {
     qe::Sprite* s = qe::Sprite::create(kCellPicture);
@@ -110,7 +113,8 @@ void PrivateRooms::buildScreen() {
     saveButton = okButton = createButton = nullptr;
     noRoomsLabel = nullptr;
     tableView = nullptr;
-    expiredRoom_ = -1;
+    expiredRoom_.clear();
+    renewingRoom_.clear();
     matchStarting_ = false;
     localServiceId_ = ParseX_Android::shared()->getGCenterID();
     // A list that changed since the main menu made the photo rows gets rows of its own.
@@ -281,6 +285,17 @@ void PrivateRooms::fillCell(qe::Node* background, ssize_t idx) {
         buttons->addChild(item);
     }
     background->addChild(buttons, 2, kButtonsTag);
+
+    // A room whose match the creator has dealt says so, beside the buttons.
+    if (!room.members.empty() && ParseX_Android::shared()->checkIfMatchExist(room.id, idx)) {
+        if (qe::Label* l = ui->nodeLabel(localized("Match started"), kStartedColour, kBold, 9,
+                                         right, topRowY)) {
+            l->setAnchorPoint({1, 0.5f});
+            ellipsize(l, 0.3f * cs.width);
+            right -= l->getContentSize().width + pad;
+            background->addChild(l, 1, kMatchStartedTag);
+        }
+    }
 
     char title[256];
     std::snprintf(title, sizeof title, "%s", room.title.c_str());
@@ -457,23 +472,35 @@ void PrivateRooms::removeLoadingLayer(qe::Ref*) {
 }
 
 void PrivateRooms::reloadAllRoomData(qe::Ref*) {
+    removeChildByTag(kCreateLoadingTag);  // the list with the new room came
     scheduleOnce([this](float dt) { reloadAllRoom(dt); }, 0, kReloadAll);
 }
 
 void PrivateRooms::reloadAllRoom(float) {
     unschedule(kReloadAll);
-    resetPlayerSprites(0);
-    qe::Director::getInstance().replaceScene(PrivateRooms::scene());
+    if (matchStarting_) return;
+    if (requestsAnswered < requestsSent) {
+        scheduleOnce([this](float dt) { reloadAllRoom(dt); }, kReloadRetry, kReloadAll);
+        return;
+    }
+    showRooms();
+    renewalAnswered();
 }
 
+void PrivateRooms::showRooms() {
+    KXSharedData* shared = KXSharedData::getSharedInstance();
+    resetPlayerSprites(shared->roomNameAndIds.size());
+    nextSlot = picturesPlaced = requestsSent = requestsAnswered = 0;
+    waiting_.clear();
+    quietPictures_ = true;
+    hitImgUrl();
+    quietPictures_ = false;
+    reloadTable();
+}
+
+// A member accepted an invitation: the list is asked for again and shown in place.
 void PrivateRooms::reloadScene(qe::Ref*) {
-    scheduleOnce([this](float dt) { reloadRoomsScene(dt); }, 0, kReloadScene);
-}
-
-void PrivateRooms::reloadRoomsScene(float) {
-    unschedule(kReloadScene);
-    KXSharedData::getSharedInstance()->reopenPrivateRooms = true;
-    qe::Director::getInstance().replaceScene(KXMainMenu::scene());
+    ParseX_Android::shared()->getRoomsOfPlayer();
 }
 
 void PrivateRooms::removeAndInit(qe::Ref*) {

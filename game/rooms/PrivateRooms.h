@@ -1,11 +1,13 @@
 #pragma once
 // The rooms screen: the player's private or professional rooms (`isProRoom`) in a table, one
-// cell per record of `roomNameAndIds` with the title, the six members and their round photos,
-// and, for the rooms the local player created, the start-match and settings buttons. It creates
-// rooms for coins through its pop-up, opens the player picker for an empty room and a room's
-// match for any other (renewing an expired room first when the player agrees). Member photos
-// are fetched once per game-service id and kept in the shared image cache; the screen reloads
-// itself when the backend sends a new rooms list. PrivateRooms.cpp builds it,
+// cell per record of `roomNameAndIds` with the title, whether its match has started, the six
+// members and their round photos, and, for the rooms the local player created, the start-match
+// and settings buttons. It creates rooms for coins through its pop-up, opens the player picker
+// for an empty room and a room's match for any other (renewing an expired room first when the
+// player agrees, the loading overlay up until the backend's answer comes). Member photos are
+// fetched once per game-service id and kept in the shared image cache. Every rooms list the
+// backend sends (its answers, and the lists that follow a change another member made) is shown
+// in place: the screen stays, its pop-ups and layers too. PrivateRooms.cpp builds it,
 // PrivateRoomsPictures.cpp fetches the photos, PrivateRoomsMatch.cpp opens a room.
 #include <memory>
 #include <string>
@@ -70,7 +72,6 @@ class PrivateRooms : public qe::Layer,
     void reloadScene(qe::Ref* object);
     void removeAndInit(qe::Ref* object);
     void reloadAllRoom(float dt);
-    void reloadRoomsScene(float dt);
     void startMultiplayer(float dt);
 
     // Member photos.
@@ -86,24 +87,30 @@ class PrivateRooms : public qe::Layer,
     void letsMatch(int index, int acceptedCount);
     void setMatchPerameters(int acceptedCount);
     void startGameplay(float dt);
+    // The renewal's answer did not come in time.
+    void renewTimeOut(float dt);
 
     static constexpr int kPlayersLoadingTag = 100;
     static constexpr int kCreateLoadingTag = 101;
     static constexpr int kPictureLoadingTag = 1999;
+    static constexpr int kRenewLoadingTag = 102;
     static constexpr int kEditBoxTag = 999;
     static constexpr int kConfirmZ = 1001;
     static constexpr int kPickerZ = 1003;
     static constexpr int kTitleMaxLength = 14;
     static constexpr int kRoomPrice = 1000;
     static constexpr double kPictureTimeOut = 30;
+    // How long the player waits for the backend's answer to a renewal.
+    static constexpr float kRenewTimeOut = 10;
     // Children of a cell's background.
     static constexpr int kTitleTag = 10;
     static constexpr int kButtonsTag = 11;
     static constexpr int kStartTag = 12;
     static constexpr int kSettingsTag = 13;
     static constexpr int kReplaysTag = 14;
-    static constexpr int kNameTag = 20;   // + seat (1 to 6)
-    static constexpr int kFrameTag = 30;  // + seat
+    static constexpr int kMatchStartedTag = 15;  // "Match started", beside the buttons
+    static constexpr int kNameTag = 20;          // + seat (1 to 6)
+    static constexpr int kFrameTag = 30;         // + seat
     static constexpr int kBackgroundTag = 40;
 
     std::string roomTitle;
@@ -138,12 +145,17 @@ class PrivateRooms : public qe::Layer,
     // The row touch's last step: the accepted-count check, then the match.
     void openMatch(int index, int acceptedCount);
     void stopWork();
+    // The backend's rooms list, shown in place: the photo rows made again, the table reloaded.
+    void showRooms();
+    // A rooms list came while a renewal was awaited: it tells whether the renewal took.
+    void renewalAnswered();
 
     std::string localServiceId_;
     float listTop_ = 0;
-    int expiredRoom_ = -1;
-    int expiredAccepted_ = 0;
+    std::string expiredRoom_;   // the room the renewal pop-up asks about
+    std::string renewingRoom_;  // the room whose renewal is awaited
     bool matchStarting_ = false;
+    bool quietPictures_ = false;  // photos of a list shown in place come without the overlay
     // Slots waiting for a photo already asked for, by game-service id.
     std::unordered_map<std::string, std::vector<int>> waiting_;
     // Lets photos that answer after the screen is gone find out.

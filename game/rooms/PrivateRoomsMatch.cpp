@@ -1,8 +1,12 @@
 // Opening a room from the rooms screen: an empty room asks for the players to invite; any
 // other hands its roster to the shared state and the multiplayer bridge, renews an expired room
 // when the player agrees, and starts the room's match once at least two members accepted. The
-// settings button opens the room settings for the room's creator.
+// backend answers the room's questions (has it a match, has it expired) at once; a renewal is
+// sent, and the player waits under the loading overlay for the rooms list that follows the
+// backend's answer, which tells whether it took, at most kRenewTimeOut. The settings button
+// opens the room settings for the room's creator.
 #include <cstdlib>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/platform/Platform.h"
@@ -24,6 +28,7 @@ using namespace screenkit;
 namespace {
 
 constexpr const char* kStartGameplayKey = "startGameplay";
+constexpr const char* kRenewTimeOutKey = "renewTimeOut";
 constexpr float kStartDelay = 0.5f;
 
 const std::string* recordAt(ssize_t index) {
@@ -31,6 +36,14 @@ const std::string* recordAt(ssize_t index) {
     return index >= 0 && static_cast<size_t>(index) < records.size()
                ? &records[static_cast<size_t>(index)]
                : nullptr;
+}
+
+// The index of the room `id` in the rooms list; -1 when the list no longer holds it.
+ssize_t indexOfRoom(const std::string& id) {
+    const auto& records = KXSharedData::getSharedInstance()->roomNameAndIds;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (rooms::parseRoom(records[i]).id == id) return static_cast<ssize_t>(i);
+    return -1;
 }
 
 // The room of a cell's button, whose name is the cell's index; nullptr when it names none.
@@ -103,8 +116,7 @@ void PrivateRooms::openRoom(ssize_t index) {
     KXMultiplayerBridge::shared()->myTurn = roster.myTurn;
 
     if (parse->checkRoomExpiry(room.id, cellIndex)) {
-        expiredRoom_ = cellIndex;
-        expiredAccepted_ = roster.acceptedCount;
+        expiredRoom_ = room.id;
         if (CustomPopUP* ask =
                 CustomPopUP::create(localized("Room Expired! \n Want to renew?"), "room"))
             addChild(ask, kConfirmZ);
@@ -114,16 +126,40 @@ void PrivateRooms::openRoom(ssize_t index) {
 }
 
 void PrivateRooms::yesBtnClicked(qe::Ref*) {
-    const int index = expiredRoom_;
-    expiredRoom_ = -1;
-    const std::string* record = recordAt(index);
-    if (!record) return;
-    const rooms::RoomRecord room = rooms::parseRoom(*record);
-    if (!ParseX_Android::shared()->renewRoom(room.id, index)) {
+    const std::string room = std::exchange(expiredRoom_, {});
+    const ssize_t index = indexOfRoom(room);
+    if (index < 0) return;
+    if (!ParseX_Android::shared()->renewRoom(room, static_cast<int>(index))) {
         qe::messageBox(localized("The room could not be renewed, please try again later"), "");
         return;
     }
-    openMatch(index, expiredAccepted_);
+    renewingRoom_ = room;
+    showLoading(1, kRenewLoadingTag);
+    scheduleOnce([this](float dt) { renewTimeOut(dt); }, kRenewTimeOut, kRenewTimeOutKey);
+}
+
+void PrivateRooms::renewalAnswered() {
+    if (renewingRoom_.empty()) return;
+    const std::string room = std::exchange(renewingRoom_, {});
+    unschedule(kRenewTimeOutKey);
+    if (!getChildByTag(kRenewLoadingTag)) return;  // the player cancelled the wait
+    removeChildByTag(kRenewLoadingTag);
+    const ssize_t index = indexOfRoom(room);
+    if (index < 0 || ParseX_Android::shared()->checkRoomExpiry(room, static_cast<int>(index))) {
+        qe::messageBox(localized("The room could not be renewed, please try again later"), "");
+        return;
+    }
+    // Opened as a touch opens it, from the room's record in the new list.
+    openRoom(index);
+}
+
+void PrivateRooms::renewTimeOut(float) {
+    unschedule(kRenewTimeOutKey);
+    renewingRoom_.clear();
+    if (!getChildByTag(kRenewLoadingTag)) return;
+    removeChildByTag(kRenewLoadingTag);
+    qe::messageBox(localized("Server Connection Failed, please try again later"),
+                   localized("Server error"));
 }
 
 void PrivateRooms::openMatch(int index, int acceptedCount) {

@@ -65,7 +65,8 @@ void PrivateRooms::hitImgUrl() {
                 waiting_[id].push_back(slot);  // filled when the first request answers
                 continue;
             }
-            if (!getChildByTag(kPictureLoadingTag)) showLoading(3, kPictureLoadingTag);
+            if (!quietPictures_ && !getChildByTag(kPictureLoadingTag))
+                showLoading(3, kPictureLoadingTag);
             shared->loadedUrls[id] = "loaded";
             qe::log("\n\n LOADING REQUEST for URL = %s\n\n", member.pictureUrl().c_str());
             ++requestsSent;

@@ -51,6 +51,8 @@ bool RoomSettings::init(const std::string& title, int index) {
     gInstance = this;
     roomTitle = title;
     roomIndex = index;
+    if (index >= 0 && static_cast<size_t>(index) < records().size())
+        roomId_ = rooms::parseRoom(records()[static_cast<size_t>(index)]).id;
     CustomPopUP::confirmations().roomSettings = [] {
         if (RoomSettings* settings = RoomSettings::getInstance()) settings->yesBtnClicked(nullptr);
     };
@@ -60,10 +62,14 @@ bool RoomSettings::init(const std::string& title, int index) {
     return true;
 }
 
-std::string RoomSettings::roomId() const {
+void RoomSettings::findRoom() {
     const auto& all = records();
-    if (roomIndex < 0 || static_cast<size_t>(roomIndex) >= all.size()) return {};
-    return rooms::parseRoom(all[static_cast<size_t>(roomIndex)]).id;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (rooms::parseRoom(all[i]).id == roomId_) {
+            roomIndex = static_cast<int>(i);
+            return;
+        }
+    roomIndex = -1;
 }
 
 void RoomSettings::popUpRoomSettings() {
@@ -128,6 +134,7 @@ void RoomSettings::editBoxReturn(qe::EditBox* box) {
 
 void RoomSettings::saveBtn(qe::Ref*) {
     click(kButton2);
+    findRoom();
     auto& all = records();
     if (roomIndex < 0 || static_cast<size_t>(roomIndex) >= all.size()) return close();
     std::string& record = all[static_cast<size_t>(roomIndex)];
@@ -150,6 +157,7 @@ void RoomSettings::deleteBtn(qe::Ref*) {
 
 void RoomSettings::yesBtnClicked(qe::Ref*) {
     KXSharedData* shared = KXSharedData::getSharedInstance();
+    findRoom();
     auto& all = records();
     if (roomIndex >= 0 && static_cast<size_t>(roomIndex) < all.size()) {
         const size_t index = static_cast<size_t>(roomIndex);

@@ -3,7 +3,8 @@
 // It renames the room (the box holds up to 15 characters and is sent as it stands), deletes it
 // after a confirmation ("roomsetting"), or, while the room has no match, opens the player picker
 // to invite more players. Renaming and deleting change the local list at once; the backend's
-// answer is not awaited.
+// answer is not awaited. The room is kept by its id: a rooms list that comes meanwhile may
+// put it elsewhere.
 #include <string>
 
 #include "engine/scene/Label.h"
@@ -52,5 +53,9 @@ class RoomSettings : public qe::Layer, public qe::EditBoxDelegate {
   private:
     void close();
     // The room's id (header field [1]), or an empty text.
-    std::string roomId() const;
+    std::string roomId() const { return roomId_; }
+    // Points `roomIndex` at the room in the list as it stands now (-1: gone).
+    void findRoom();
+
+    std::string roomId_;
 };

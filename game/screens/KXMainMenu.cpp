@@ -788,6 +788,11 @@ void KXMainMenu::startAutoPoilet(float) {
 void KXMainMenu::privateRoomEnter(float) {
     unschedule(kPrivateRoomEnter);
     if (!getChildByTag(kRoomsLoadingTag)) return;
+    // Not while the menu's own transition runs: its end would bring the menu back.
+    if (qe::Director::getInstance().getRunningScene() != getParent()) {
+        scheduleOnce([this](float dt) { privateRoomEnter(dt); }, 0.1f, kPrivateRoomEnter);
+        return;
+    }
     removeChildByTag(kRoomsLoadingTag);
     KXSharedData* shared = KXSharedData::getSharedInstance();
     PrivateRooms::resetPlayerSprites(shared->roomNameAndIds.size());

@@ -412,6 +412,14 @@ ApiResponse signedInRoutes(Domain& d, Call& c) {
             out.str(inviter.name + "|" + std::to_string(r.id) + "|" + c.me.invitationId + "|" +
                     inviter.picture);
         }
+        // The kind of each room, so that a device knows before it answers which rooms screen
+        // the acceptance leads to.
+        out.endArray().beginArray("invitations");
+        for (const RoomRow& r : rooms.value())
+            out.begin()
+                .field("roomId", std::to_string(r.id))
+                .field("professional", r.professional)
+                .end();
         return ok(out.endArray().end().text());
     }
     if (first == "invitations" && n == 2 && m == "POST") {

@@ -2,11 +2,16 @@
 // becomes the callbacks the game expects, with the list layouts the server already writes
 // ("records"). Counters change only on the server: a reward the server witnesses (a
 // real-time win, a room match) is not asked for again, and the new counters come back as
-// pushes. The room-match methods are RoomMatchMethods.cpp's.
+// pushes. The methods that return a value never wait for the server: they answer from what
+// the rooms lists, the invitations lists and the pushes told (RoomBook), and the request
+// that follows puts things right. The room-match methods are RoomMatchMethods.cpp's.
 #include <algorithm>
+#include <chrono>
 #include <map>
 
+#include "engine/base/Log.h"
 #include "engine/jni/Jni.h"
+#include "engine/platform/Platform.h"
 #include "engine/storage/KeyValueStore.h"
 #include "services/net/JsonText.h"
 #include "services/server/JavaArgs.h"
@@ -44,6 +49,31 @@ ServerJava::ReplyHandler records(ServerJava& java, std::string listCallback,
         java.deliver(listCallback, one(java.withAddresses(net::textsOf(d, "records"))));
         for (const auto& n : then) java.deliver(n);
     };
+}
+
+// The invitations list for the invitation center, with the kind of each invitation's room kept.
+void fetchInvitations(ServerJava& java) {
+    java.request("GET", "/v1/invitations", {}, [&java](const net::HttpReply& r) {
+        auto d = parse(r);
+        if (r.ok() && d.HasMember("invitations")) java.rooms().takeInvitations(d["invitations"]);
+        java.deliver(cb("setAllInvitersData"), one(java.withAddresses(net::textsOf(d, "records"))));
+    });
+}
+
+// Main thread: the sentence for an invitation the server would not take, in the player's
+// language.
+std::string invitationRefused() {
+    return qe::KeyValueStore::getInstance().getBoolForKey("LANGUAGE")
+               ? "\u062a\u0639\u0630\u0651\u0631 \u0627\u0644\u0631\u062f \u0639\u0644\u0649 "
+                 "\u0627\u0644\u062f\u0639\u0648\u0629\u060c \u0641\u0647\u064a \u0644\u0645 "
+                 "\u062a\u0639\u062f \u0645\u0641\u062a\u0648\u062d\u0629"
+               : "The invitation could not be answered: it is no longer open";
+}
+
+std::int64_t nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // The achievement counters in the key-value store and the callbacks that read them; the
@@ -115,12 +145,18 @@ void registerParseX(ServerJava& java) {
     ServerJava* j = &java;
 
     def("getInvitationsOfPlayer", "()V", [j](JNIEnv*, Args) {
-        j->request("GET", "/v1/invitations", {}, records(*j, cb("setAllInvitersData")));
+        fetchInvitations(*j);
         return none();
     });
     auto rooms = [j](bool pro) {
+        noteRoomsAsked(pro);
+        auto deliverList = records(*j, cb("setRoomNameAndIds"));
         j->request("GET", std::string("/v1/rooms?professional=") + (pro ? "true" : "false"), {},
-                   records(*j, cb("setRoomNameAndIds")));
+                   [j, pro, deliverList](const net::HttpReply& r) {
+                       auto d = parse(r);
+                       if (r.ok() && d.HasMember("rooms")) j->rooms().takeList(pro, d["rooms"]);
+                       deliverList(r);
+                   });
     };
     def("getRoomsOfPlayer", "(Z)V", [rooms](JNIEnv*, Args a) {
         rooms(argFlag(a, 0));
@@ -148,7 +184,11 @@ void registerParseX(ServerJava& java) {
         return none();
     });
     def("deleteRoomOfPlayer", "(Ljava/lang/String;I)V", [j](JNIEnv*, Args a) {
-        j->request("DELETE", "/v1/rooms/" + net::urlEncode(argText(a, 0)), {});
+        const std::string room = argText(a, 0);
+        j->request("DELETE", "/v1/rooms/" + net::urlEncode(room), {},
+                   [j, room](const net::HttpReply& r) {
+                       if (r.ok()) j->rooms().forget(room);
+                   });
         return none();
     });
     def("addInviInRoom", "(Ljava/lang/String;Ljava/lang/String;I)V", [j](JNIEnv*, Args a) {
@@ -162,6 +202,7 @@ void registerParseX(ServerJava& java) {
         j->request("POST", "/v1/rooms/" + net::urlEncode(argText(a, 1)) + "/invitations", body,
                    [j, index](const net::HttpReply& r) {
                        auto d = parse(r);
+                       if (r.ok() && d.HasMember("room")) j->rooms().takeRoom(d["room"]);
                        if (r.ok() && d.HasMember("room"))
                            j->deliver(
                                cb("setRoomNameAndIdsAtIndex"),
@@ -193,23 +234,57 @@ void registerParseX(ServerJava& java) {
             return none();
         });
 
-    // The synchronous ones: bounded, false when the server cannot be reached.
+    // The yes/no questions, answered at once from what is held. A question about a room that
+    // no list has named yet answers no and goes to the server, whose answer is kept (and a
+    // match it holds is delivered through isMatchExist).
     def("updateInvitaionsOfPlayerAndIsPrivateRoom",
         "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I)Z", [j](JNIEnv*, Args a) {
-            auto r = j->requestNow(
-                "POST", "/v1/invitations/" + net::urlEncode(argText(a, 0)),
-                net::JsonText().object().key("status").str(argText(a, 2)).endObject().text());
-            return yesNo(r.ok() && net::flagOf(parse(r), "private"));
+            const std::string room = argText(a, 0);
+            // The invitations list named each room's kind; an invitation it did not name is
+            // taken for a private room, the kind nearly every room is.
+            const bool professional = j->rooms().invitationProfessional(room).value_or(false);
+            j->request("POST", "/v1/invitations/" + net::urlEncode(room),
+                       net::JsonText().object().key("status").str(argText(a, 2)).endObject().text(),
+                       [j, room, professional](const net::HttpReply& r) {
+                           if (r.ok()) {
+                               if (net::flagOf(parse(r), "private") == professional)
+                                   qe::log("Room %s is of the other kind than its invitation said",
+                                           room.c_str());
+                               return;
+                           }
+                           // Refused (a deleted room, an invitation answered elsewhere) or not
+                           // answered: the player is told, and the open invitations come again.
+                           if (r.status != 0)
+                               j->onMain([] { qe::messageBox(invitationRefused(), "Quintara"); });
+                           fetchInvitations(*j);
+                       });
+            return yesNo(!professional);
         });
     def("checkIfMatchExist", "(Ljava/lang/String;I)Z", [j](JNIEnv*, Args a) {
-        auto r = j->requestNow("GET", "/v1/rooms/" + net::urlEncode(argText(a, 0)) + "/match");
-        const bool exists = r.ok();
-        if (exists) j->deliver(cb("isMatchExist"));
-        return yesNo(exists);
+        const std::string room = argText(a, 0);
+        const auto facts = j->rooms().find(room);
+        if (facts && facts->hasMatch) return yesNo(*facts->hasMatch);
+        j->request("GET", "/v1/rooms/" + net::urlEncode(room) + "/match", {},
+                   [j, room](const net::HttpReply& r) {
+                       if (r.status == 404) j->rooms().setMatch(room, false);
+                       if (!r.ok()) return;
+                       j->rooms().setMatch(room, true);
+                       j->deliver(cb("isMatchExist"));
+                   });
+        return yesNo(false);
     });
     def("checkRoomExpiry", "(Ljava/lang/String;I)Z", [j](JNIEnv*, Args a) {
-        auto r = j->requestNow("GET", "/v1/rooms/" + net::urlEncode(argText(a, 0)) + "/expired");
-        return yesNo(r.ok() && net::flagOf(parse(r), "expired"));
+        const std::string room = argText(a, 0);
+        const auto facts = j->rooms().find(room);
+        // The device's clock against the server's expiry: rooms last days, clocks agree to
+        // seconds.
+        if (facts && facts->expiresAt) return yesNo(*facts->expiresAt <= nowSeconds());
+        j->request("GET", "/v1/rooms/" + net::urlEncode(room) + "/expired", {},
+                   [j, room](const net::HttpReply& r) {
+                       if (r.ok() && net::flagOf(parse(r), "expired"))
+                           j->rooms().setExpiry(room, 0);
+                   });
+        return yesNo(false);
     });
     def("getMyNameAndId", "()Ljava/lang/String;", [j](JNIEnv* env, Args) {
         const ServerProfile p = j->profile();

@@ -150,6 +150,7 @@ void registerRoomMatches(ServerJava& java) {
                                          .text();
             follow(room);
             j->request("POST", path(room, "/match"), body, [j, room](const net::HttpReply& r) {
+                if (r.ok()) j->rooms().setMatch(room, true);
                 j->onMain([room, ok = r.ok(), body = r.body] {
                     rapidjson::Document d;
                     d.Parse(body.c_str());
@@ -252,16 +253,26 @@ void registerRoomMatches(ServerJava& java) {
     def("deleteMatchDataAfterMatchEnd", "(Ljava/lang/String;I)V", [j](JNIEnv*, Args a) {
         const std::string room = argText(a, 0);
         endFollowed(room);
-        j->request("DELETE", path(room, "/match"), {});
+        j->request("DELETE", path(room, "/match"), {}, [j, room](const net::HttpReply& r) {
+            if (r.ok()) j->rooms().setMatch(room, false);
+        });
         return none();
     });
     def("clearArrays", "()V", [](JNIEnv*, Args) {
         unfollowRoom();
         return none();
     });
+    // Answers at once that the renewal is on its way; the rooms list that follows the server's
+    // answer tells the game, through checkRoomExpiry, whether it took.
     def("renewRoom", "(Ljava/lang/String;I)Z", [j](JNIEnv*, Args a) {
-        auto r = j->requestNow("POST", path(argText(a, 0), "/renew"));
-        return yesNo(r.ok() && net::flagOf(parse(r), "renewed"));
+        const std::string room = argText(a, 0);
+        j->request("POST", path(room, "/renew"), {}, [j, room](const net::HttpReply& r) {
+            auto d = parse(r);
+            if (r.ok() && net::flagOf(d, "renewed"))
+                j->rooms().setExpiry(room, net::intOf(d, "expiresAt"));
+            refreshRoomsList(*j);
+        });
+        return yesNo(true);
     });
 
     // Finished matches, for the replay viewer. Names lose the list separators.

@@ -283,25 +283,6 @@ void ServerJava::request(const std::string& method, const std::string& target, s
     });
 }
 
-net::HttpReply ServerJava::requestNow(const std::string& method, const std::string& target,
-                                      const std::string& body) {
-    std::string token;
-    {
-        std::lock_guard lock(mutex_);
-        token = token_;
-    }
-    net::HttpReply r;
-    if (token.empty()) {
-        r.error = "not signed in";
-        unreachable(r.error);
-        return r;
-    }
-    r = net::httpExchange(endpoint_, method, target, token, body,
-                          std::chrono::milliseconds(options_.requestTimeoutMs));
-    if (r.status == 0) unreachable(r.error);
-    return r;
-}
-
 // At most one message box every ten seconds, however many requests fail.
 void ServerJava::unreachable(const std::string& why) {
     qe::log("Server %s not reached: %s", endpoint_.url().c_str(), why.c_str());
@@ -463,6 +444,8 @@ void ServerJava::onSocketMessage(const std::string& text) {
         request("GET", "/v1/invitations", {}, [this](const net::HttpReply& r) {
             rapidjson::Document d;
             d.Parse(r.body.c_str());
+            if (r.ok() && !d.HasParseError() && d.IsObject() && d.HasMember("invitations"))
+                rooms_.takeInvitations(d["invitations"]);
             if (r.ok() && !d.HasParseError())
                 deliver("Java_com_vessik_ParseX_setAllInvitersData",
                         net::JsonText()
@@ -474,8 +457,7 @@ void ServerJava::onSocketMessage(const std::string& text) {
     } else if (type == "inviteAccepted") {
         deliver("Java_com_vessik_ParseX_notifInviteAccpted");
     } else if (handleRoomPush(*this, type, m)) {
-    } else if (type == "room" || type == "roomDeleted" || type == "match") {
-        // Room screens read these through their own requests.
+    } else if (handleRoomListPush(*this, type, m)) {
     } else if (type == "autoPilot") {
         deliver("Java_com_vessik_ParseX_notifAutoPilot");
     } else if (type == "error") {

@@ -2,9 +2,10 @@
 // The Java side that speaks to a Quintara server. This class is the shared session below
 // the three Java classes (ParseX, KXMultiplayerBridge, the host activity): the device's
 // identity and session token (kept in the data folder, owner-only), sign-in, the ordered
-// request worker, the WebSocket, and the delivery of every callback to the game through the
-// main-thread queue in the order it was produced. The classes' methods are thin
-// translations registered in the Java-call facility by the files beside this one.
+// request worker, the WebSocket, what is known of the player's rooms (RoomBook, so that no
+// method the game calls waits for the network), and the delivery of every callback to the
+// game through the main-thread queue in the order it was produced. The classes' methods are
+// thin translations registered in the Java-call facility by the files beside this one.
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -16,6 +17,7 @@
 
 #include "engine/automation/Automation.h"
 #include "services/net/Http.h"
+#include "services/server/RoomBook.h"
 
 namespace services {
 
@@ -29,7 +31,7 @@ struct ServerJavaOptions {
     std::string dataDir;          // where "device-id" and "session" live
     std::string deviceId;         // empty: the one kept in the data folder (made on first launch)
     std::string name;             // empty: the kept name, else one made from the device id
-    int requestTimeoutMs = 4000;  // bound of every request, and of the synchronous ones
+    int requestTimeoutMs = 4000;  // bound of every request
     int pictureTimeoutMs = 3000;  // bound of all the participants' pictures of a match
     bool desktopHelpers = false;  // xdg-open and xdg-email run (a window, not a test)
 };
@@ -58,10 +60,6 @@ class ServerJava {
                  ReplyHandler onReply = nullptr, std::string contentType = "application/json");
     // Runs `fn` on the main thread after every sign-in that succeeded.
     void whenSignedIn(std::function<void()> fn) { signedIn_.push_back(std::move(fn)); }
-    // Answers at once (main thread), within the request bound; a message box tells the
-    // player when the server cannot be reached.
-    net::HttpReply requestNow(const std::string& method, const std::string& target,
-                              const std::string& body = {});
     // Calls the exported callback `name` with JSON `args` on the main thread, in order.
     void deliver(std::string name, std::string args = "[]");
     void onMain(std::function<void()> fn);
@@ -79,6 +77,8 @@ class ServerJava {
     void dropConnection();
 
     ServerProfile profile() const;
+    // What is known of the player's rooms: the answers to the game's yes/no questions.
+    RoomBook& rooms() { return rooms_; }
     std::string matchId() const;
     void setMatchId(const std::string& id);
     bool inRealTimeMatch() const { return !matchId().empty(); }
@@ -117,6 +117,7 @@ class ServerJava {
     void onTick();                            // socket thread
     std::unique_ptr<net::Socket> socket_;
     bool stopping_ = false;  // under mutex_
+    RoomBook rooms_;
     std::unique_ptr<net::Worker> worker_;
     std::atomic<int> pending_{0};
     bool awaitingResult_ = false;
@@ -164,6 +165,13 @@ std::vector<std::string> multiplayerReconnected(ServerJava& java);
 void multiplayerTick(ServerJava& java);
 // The room match's pushes: its records and its voice messages (socket thread).
 bool handleRoomPush(ServerJava& java, const std::string& type, const rapidjson::Value& m);
+// The rooms lists (RoomBook.cpp). Main thread: the game asked for the list of that kind.
+void noteRoomsAsked(bool professional);
+// Any thread: the list of the kind the game asked for last, fetched again and handed to the
+// game unless the game has asked for a list since; a failed fetch changes nothing.
+void refreshRoomsList(ServerJava& java);
+// The pushes that change one of the player's rooms: room, match, roomDeleted (socket thread).
+bool handleRoomListPush(ServerJava& java, const std::string& type, const rapidjson::Value& m);
 // Main thread: the room whose match the device follows and that has not ended (empty: none),
 // and forgetting it.
 std::string followedRoom();

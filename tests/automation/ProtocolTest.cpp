@@ -43,6 +43,25 @@ TEST(ProtocolTest, BadLinesGetClearErrorsAndTheSessionGoesOn) {
     std::filesystem::remove_all(dir);
 }
 
+// `frametime` measures every frame and every input event since it last answered, and starts
+// afresh each time.
+TEST(ProtocolTest, FrameTimeCoversEveryFrameAndTouchSinceItsLastAnswer) {
+    std::string dir = freshDataDir("frametime");
+    GameProcess g({"--data-dir", dir});
+    ASSERT_TRUE(g.send(R"({"cmd":"frametime"})")["ok"].GetBool());
+    ASSERT_TRUE(g.send(R"({"cmd":"advance","seconds":0.5})")["ok"].GetBool());
+    ASSERT_TRUE(g.send(R"({"cmd":"tap","x":10,"y":10})")["ok"].GetBool());
+    auto busy = g.send(R"({"cmd":"frametime"})");
+    ASSERT_TRUE(busy["ok"].GetBool());
+    EXPECT_EQ(busy["measured"].GetInt64(), 30 + 2) << "30 frames, a touch down and up";
+    EXPECT_GT(busy["longestMs"].GetDouble(), 0);
+    auto again = g.send(R"({"cmd":"frametime"})");
+    EXPECT_EQ(again["measured"].GetInt64(), 0);
+    EXPECT_EQ(again["longestMs"].GetDouble(), 0);
+    EXPECT_EQ(g.finish(), 0);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ProtocolTest, JavaCallsAreRecordedAndAnswersScripted) {
     std::string dir = freshDataDir("java");
     GameProcess g({"--data-dir", dir});

@@ -187,12 +187,11 @@ std::string boardText(const rapidjson::Value& match) {
 // ---------------------------------------------------------------------------------------
 // A game
 
-OnlineGame::OnlineGame(const ServerProcess& server, const std::string& name,
+OnlineGame::OnlineGame(const std::string& url, const std::string& name,
                        const std::vector<std::string>& extra)
-    : dir_(freshDataDir("online-" + name)), args_{"--seed",     "7",           "--services",
-                                                  "server",     "--server",    server.url(),
-                                                  "--data-dir", dir_,          "--name",
-                                                  name,         "--device-id", "dev-" + name} {
+    : dir_(freshDataDir("online-" + name)), args_{"--seed",   "7",  "--services",  "server",
+                                                  "--server", url,  "--data-dir",  dir_,
+                                                  "--name",   name, "--device-id", "dev-" + name} {
     args_.insert(args_.end(), extra.begin(), extra.end());
     game_ = std::make_unique<GameProcess>(args_);
 }

@@ -50,6 +50,10 @@ std::optional<Play> choosePlay(const rapidjson::Value& match, int chip, Style st
 class OnlineGame {
   public:
     OnlineGame(const ServerProcess& server, const std::string& name,
+               const std::vector<std::string>& extra = {})
+        : OnlineGame(server.url(), name, extra) {}
+    // A game that reaches its server at `url` (a proxy in front of it).
+    OnlineGame(const std::string& url, const std::string& name,
                const std::vector<std::string>& extra = {});
     ~OnlineGame();
     bool ok(const std::string& line);

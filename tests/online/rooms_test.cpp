@@ -7,8 +7,11 @@
 // and launch again between turns and resume through the replay, a pass is stored and skipped on
 // replay, and at the end the creator invites the members again and the room takes a new match.
 // A member's illegal records are refused by the server and reach nobody; the finished match
-// is stepped through in the replay viewer the room opens. Room ids and tokens come from the
-// games' own state (`shared`, the session file), never from a second sign-in.
+// is stepped through in the replay viewer the room opens. A member who stays on the rooms
+// screen sees the match the creator deals, the room renamed and the room deleted as they
+// happen; behind a stalled server the rooms screens' taps still return at once and no frame
+// waits for the network. Room ids and tokens come from the games' own state (`shared`, the
+// session file), never from a second sign-in.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <rapidjson/document.h>
@@ -16,6 +19,7 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,8 +27,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "OnlineSupport.h"
+#include "Proxy.h"
 
 namespace {
 
@@ -128,6 +134,13 @@ std::vector<std::string> messageBoxes(OnlineGame& g) {
         for (const auto& m : r["shown"].GetArray())
             out.push_back(std::string(m["title"].GetString()) + " / " + m["text"].GetString());
     return out;
+}
+
+// The main loop's longest stretch of work (a frame, a touch) in real milliseconds since the
+// last ask.
+double longestFrameMs(OnlineGame& g) {
+    auto r = g.send(R"({"cmd":"frametime"})");
+    return r.IsObject() && r.HasMember("longestMs") ? r["longestMs"].GetDouble() : 1e9;
 }
 
 std::vector<std::string> sharedList(OnlineGame& g, const char* name) {
@@ -735,6 +748,192 @@ TEST_F(RoomsOnline, TwoPlayersRefuseIllegalRecordsPlayToTheEndAndReplay) {
     int differ = 0;
     for (size_t i = 0; i < 100; ++i) differ += before[i] != final[i];
     EXPECT_EQ(differ, 1) << "the last move placed one chip";
+}
+
+// Rob stays on his rooms screen, touching nothing, while Ann deals the room's match, renames
+// the room and deletes it: each change shows on the screen he has open (a pop-up he opened
+// stays open), through the pushes the server sends him.
+TEST_F(RoomsOnline, AMemberOnTheRoomsScreenSeesTheMatchStartTheRenameAndTheDeletion) {
+    launch("Ann");
+    OnlineGame& rob = launch("Rob");
+    roomOf("Ann", "Rob", {"Rob"});
+    ASSERT_FALSE(HasFailure());
+    OnlineGame& ann = game("Ann");
+    const std::string started = field("text", english("Match started"));
+    ASSERT_EQ(shown(rob, field("text", "Friday")), 1u);
+    EXPECT_EQ(shown(rob, started), 0u);
+    ASSERT_TRUE(tapPicture(rob, "UI/create-room.png"));
+    // Steps Rob's game until `shows`, checking that the rooms screen stays on.
+    auto seen = [&](const std::function<bool()>& shows) {
+        for (int i = 0; i < 10 && !shows(); ++i) {
+            step(rob, 0.2);
+            EXPECT_EQ(sceneOf(rob), "PrivateRooms");
+        }
+        return shows();
+    };
+
+    ASSERT_TRUE(openMatch(ann));
+    EXPECT_TRUE(seen([&] { return shown(rob, started) == 1; })) << "the match started";
+
+    ASSERT_EQ(ask("PUT", "/v1/rooms/" + room, ann, R"({"title":"Saturday"})")["status"].GetInt(),
+              200);
+    EXPECT_TRUE(seen([&] { return shown(rob, field("text", "Saturday")) == 1; }))
+        << "the room renamed";
+    EXPECT_EQ(shown(rob, field("text", "Friday")), 0u);
+    EXPECT_EQ(shown(rob, started), 1u);
+    EXPECT_GT(shown(rob, field("picture", "UI/newRoomPopUp.png")), 0u) << "the pop-up stays";
+
+    ASSERT_EQ(ask("DELETE", "/v1/rooms/" + room, ann)["status"].GetInt(), 200);
+    EXPECT_TRUE(seen([&] {
+        return shown(rob, field("text",
+                                english("You don't have rooms,Click create Button to add one"))) ==
+               1;
+    })) << "the room deleted";
+    EXPECT_EQ(shown(rob, field("text", "Saturday")), 0u);
+    EXPECT_TRUE(sharedList(rob, "roomNameAndIds").empty());
+    EXPECT_EQ(sceneOf(rob), "PrivateRooms");
+}
+
+// Every byte between the games and the server passes a proxy, which a test may pause: it then
+// holds them all unanswered, as a server that stalls does.
+class RoomsThroughAProxy : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (OnlineGame* g : {&ann, &rob}) {
+            ASSERT_TRUE(g->sync());
+            g->advance(3);
+        }
+    }
+    Doc ask(const std::string& method, const std::string& target, OnlineGame& as,
+            const std::string& body = {}) {
+        return parse(server.request(method, target, as.token(), body).second);
+    }
+    // A room of Ann's, made through the API as are the invitations; its id.
+    std::string roomOf(const std::string& title, bool professional = false) {
+        return ask("POST", "/v1/rooms", ann,
+                   R"({"title":)" + quote(title) + R"(,"professional":)" +
+                       (professional ? "true}" : "false}"))["room"]["roomId"]
+            .GetString();
+    }
+    void invite(const std::string& room) {
+        const std::string id = ask("GET", "/v1/profile", rob)["player"]["invitationId"].GetString();
+        ask("POST", "/v1/rooms/" + room + "/invitations", ann,
+            R"({"invitationIds":[)" + quote(id) + "]}");
+    }
+    // Rob's invitation center from his main menu, its pictures in.
+    bool invitationCenter() {
+        if (!settleOn(rob, "KXMainMenu") || !tapPicture(rob, "UI/invtation_btm.png")) return false;
+        for (int i = 0; i < 6 && shown(rob, field("class", "LoadingScene")); ++i) step(rob);
+        return shown(rob, field("class", "LoadingScene")) == 0;
+    }
+    // Real time passes (the Java side's requests give up after it), and frames run.
+    void wait(OnlineGame& g, double seconds) {
+        for (double t = 0; t < seconds; t += 0.05) {
+            g.advance(0.05);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    static constexpr double kFrameBoundMs = 100;
+    ServerProcess server{"rooms-proxy", R"({"startingCoins":3000,"professionalRoomMinXp":0})"};
+    quintara::server::test_support::Proxy proxy{server.port()};
+    const std::string url = "http://127.0.0.1:" + std::to_string(proxy.port());
+    OnlineGame ann{url, "Ann", {"--request-timeout", "1500"}};
+    OnlineGame rob{url, "Rob", {"--request-timeout", "1500"}};
+};
+
+// Paused, the proxy stalls the server. The Java side answers the rooms screens' questions
+// from what it holds, so the taps return at once and no frame waits for the network; where the
+// player must wait for the server (dealing a room's match), the loading overlay shows and a
+// message in the player's language ends the wait.
+TEST_F(RoomsThroughAProxy, AStalledServerFreezesNoTapAndNoFrame) {
+    // Friday: Ann's room that Rob is in, no match yet. Sunday: Rob is invited.
+    const std::string friday = roomOf("Friday"), sunday = roomOf("Sunday");
+    invite(friday);
+    ask("POST", "/v1/invitations/" + friday, rob, R"({"status":"accepted"})");
+    invite(sunday);
+    ASSERT_TRUE(openRooms(ann));
+    ASSERT_EQ(shown(ann, field("text", "Friday")), 1u);
+    ASSERT_TRUE(invitationCenter());
+    ASSERT_EQ(sharedList(rob, "allInvitersData").size(), 1u);
+
+    proxy.pause();
+    for (OnlineGame* g : {&ann, &rob}) longestFrameMs(*g);
+    // Accepting answers at once which rooms screen to open.
+    ASSERT_TRUE(tapPicture(rob, "UI/accept.png"));
+    EXPECT_LT(longestFrameMs(rob), kFrameBoundMs) << "the acceptance";
+    wait(rob, 3);
+    EXPECT_LT(longestFrameMs(rob), kFrameBoundMs) << "on the way to the rooms";
+    EXPECT_EQ(sceneOf(rob), "KXMainMenu") << "the rooms list is awaited under the overlay";
+
+    // The settings of a room without a match, then the room itself: both ask whether it has a
+    // match, the room whether it has expired.
+    ASSERT_TRUE(tapPicture(ann, "UI/room_settings_btn.png"));
+    EXPECT_LT(longestFrameMs(ann), kFrameBoundMs) << "the settings button";
+    EXPECT_EQ(sharedList(ann, "selectedPlayers").size(), 1u) << "open for more invitations";
+    ASSERT_EQ(shown(ann, field("class", "RoomSettings")), 1u);
+    ASSERT_TRUE(tapPicture(ann, "UI/back.png"));  // beside the panel: the settings close
+    ASSERT_EQ(shown(ann, field("class", "RoomSettings")), 0u);
+    ASSERT_EQ(sceneOf(ann), "PrivateRooms");
+    messageBoxes(ann);
+    ASSERT_TRUE(tapText(ann, "Friday"));
+    EXPECT_LT(longestFrameMs(ann), kFrameBoundMs) << "the room";
+    // Ann deals; the server keeps no answer; the wait ends with a message.
+    std::vector<std::string> told;
+    const std::string refused =
+        english("Ooops!") + " / " +
+        english("The room match could not be started, please try again later");
+    for (int i = 0; i < 60 && std::find(told.begin(), told.end(), refused) == told.end(); ++i) {
+        wait(ann, 0.1);
+        if (i == 10) {
+            EXPECT_GT(shown(ann, field("class", "LoadingScene")), 0u) << "waiting";
+        }
+        for (const std::string& m : messageBoxes(ann)) told.push_back(m);
+        EXPECT_LT(longestFrameMs(ann), kFrameBoundMs) << "frame " << i;
+    }
+    EXPECT_NE(std::find(told.begin(), told.end(), refused), told.end());
+    wait(ann, 1);
+    EXPECT_EQ(sceneOf(ann), "KXMainMenu");
+    EXPECT_LT(longestFrameMs(ann), kFrameBoundMs);
+    proxy.resume();
+}
+
+// Accepting answers at once which rooms screen to open, from the kind the invitations list
+// named; an invitation the server no longer takes (its room deleted meanwhile) is told to the
+// player once the server answers, and the open invitations come again.
+TEST_F(RoomsThroughAProxy, AnAcceptanceAnswersFromTheRoomsKindAndARefusalIsTold) {
+    const std::string pro = roomOf("Pro", true), gone = roomOf("Gone");
+    invite(pro);
+    invite(gone);
+    ASSERT_TRUE(rob.ok(R"({"cmd":"kvset","key":"xp","value":80,"type":"int"})"));
+    ASSERT_TRUE(invitationCenter());
+    const auto rows = sharedList(rob, "allInvitersData");
+    ASSERT_EQ(rows.size(), 2u);
+    auto accept = [&](const std::string& room) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (split(rows[i], '|').at(1) == room)
+                return tap(rob, R"("tag":1,)" + field("name", std::to_string(i)));
+        return false;
+    };
+
+    ASSERT_FALSE(ask("DELETE", "/v1/rooms/" + gone, ann).HasMember("error"));
+    messageBoxes(rob);
+    ASSERT_TRUE(accept(gone));
+    ASSERT_TRUE(rob.sync());
+    EXPECT_EQ(messageBoxes(rob),
+              std::vector<std::string>{
+                  "Quintara / The invitation could not be answered: it is no longer open"});
+    ASSERT_TRUE(settleOn(rob, "PrivateRooms")) << "a private room's invitation";
+    EXPECT_EQ(shown(rob, field("text", "Gone")), 0u);
+    ASSERT_EQ(sharedList(rob, "allInvitersData").size(), 1u) << "the open ones came again";
+
+    ASSERT_TRUE(tapPicture(rob, "UI/back.png"));
+    ASSERT_TRUE(invitationCenter());
+    ASSERT_TRUE(tap(rob, R"("tag":1,)" + field("name", "0")));
+    ASSERT_TRUE(settleOn(rob, "PrivateRooms"));
+    EXPECT_TRUE(sharedList(rob, "allInvitersData").empty());
+    EXPECT_EQ(shown(rob, field("text", english("Professional Rooms"))), 1u);
+    EXPECT_EQ(shown(rob, field("text", "Pro")), 1u);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Room matches through the HTTP API on each backend: the mover's hand block checked against
 // the server's own copy of the match, rooms that expire and that a member renews for free,
-// and finished matches kept for the room's members and forgotten after their days.
+// finished matches kept for the room's members and forgotten after their days, and the open
+// invitations with the kind of each room.
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "ApiFixture.h"
 #include "ServerTestSupport.h"
@@ -245,6 +248,43 @@ TEST_P(RoomApiTest, AVoiceMessageInARoomMatchReachesTheOthersForItsPrice) {
             ++heard;
         }
     EXPECT_EQ(heard, 1);
+}
+
+// The open invitations name each room's kind beside the records, so that a device knows which
+// rooms screen an acceptance leads to before the server has answered it; the answer agrees.
+TEST_P(RoomApiTest, TheOpenInvitationsNameTheKindOfEachRoom) {
+    settings_.professionalRoomMinXp = 0;
+    settings_.startingCoins = 3 * settings_.roomPrice;
+    Device ann = signIn("device-a", "Ann"), bob = signIn("device-b", "Bob");
+    std::map<std::string, bool> professional;
+    for (bool pro : {false, true}) {
+        auto room =
+            call("POST", "/v1/rooms", ann.token,
+                 std::string(R"({"title":"T","professional":)") + (pro ? "true}" : "false}"));
+        ASSERT_EQ(room.status, 200);
+        const std::string id = room.json["room"]["roomId"].GetString();
+        professional[id] = pro;
+        ASSERT_EQ(call("POST", "/v1/rooms/" + id + "/invitations", ann.token,
+                       R"({"invitationIds":[")" + bob.invitationId + "\"]}")
+                      .status,
+                  200);
+    }
+    auto open = call("GET", "/v1/invitations", bob.token);
+    ASSERT_EQ(open.json["records"].Size(), 2u);
+    ASSERT_EQ(open.json["invitations"].Size(), 2u);
+    for (rapidjson::SizeType i = 0; i < 2; ++i) {
+        const std::string id = open.json["invitations"][i]["roomId"].GetString();
+        ASSERT_EQ(professional.count(id), 1u) << id;
+        EXPECT_EQ(open.json["invitations"][i]["professional"].GetBool(), professional[id]);
+        // The record in the same place is the same room's (its field [1]).
+        EXPECT_NE(std::string(open.json["records"][i].GetString()).find("|" + id + "|"),
+                  std::string::npos);
+        auto answered =
+            call("POST", "/v1/invitations/" + id, bob.token, R"({"status":"accepted"})");
+        ASSERT_EQ(answered.status, 200);
+        EXPECT_EQ(answered.json["private"].GetBool(), !professional[id]);
+    }
+    EXPECT_EQ(call("GET", "/v1/invitations", bob.token).json["invitations"].Size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RoomApiTest, ::testing::Values("sqlite", "postgres"),

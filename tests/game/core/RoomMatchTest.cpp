@@ -15,6 +15,7 @@
 #include "game/core/KXSharedData.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/ParseX_Android.h"
+#include "game/online/RoomMatch.h"
 #include "game/screens/LanguageManager.h"
 
 namespace match_testing {
@@ -316,12 +317,27 @@ TEST_F(RoomMatchTest, WithoutAMatchOthersWaitAndAFailedCreationGoesBack) {
     advance(0.7);
     EXPECT_EQ(sceneClass(), "KXMainMenu");
 
-    prepare(2, 0, false, true);
-    openScene();
-    ASSERT_EQ(javaCalls("createMatch").size(), 1u);
-    callback("ParseX_notifMatchNotCreated", "[]");
-    advance(1.1);
-    EXPECT_EQ(sceneClass(), "KXMainMenu");
+    // The creator's match refused, or never answered: the player is told and goes back.
+    for (bool answered : {true, false}) {
+        prepare(2, 0, false, true);
+        openScene();
+        ASSERT_EQ(javaCalls("createMatch").size(), 1u);
+        if (answered) {
+            callback("ParseX_notifMatchNotCreated", "[]");
+            advance(0.05);
+        } else {
+            advance(online::kRoomListsTimeout - 1);
+            EXPECT_TRUE(qe::drainMessageBoxes().empty()) << "still waiting";
+            EXPECT_EQ(sceneClass(), "KXGameplay");
+            advance(1.05);
+        }
+        boxes = qe::drainMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << answered;
+        EXPECT_EQ(boxes[0].text,
+                  localized("The room match could not be started, please try again later"));
+        advance(1.1);
+        EXPECT_EQ(sceneClass(), "KXMainMenu") << answered;
+    }
 }
 
 TEST_F(RoomMatchTest, TheSceneWaitsForTheCompleteListsBeforeItReplays) {

@@ -1,7 +1,8 @@
 // The rooms screens in both languages at the gallery's screen size (part of secondary_gallery,
-// which parses --screen and --out): the rooms list with rooms and without, the create-room
-// pop-up, the room settings, the player picker and the invitation center with invitations and
-// without, each checked for texts and buttons that leave the screen or cover each other.
+// which parses --screen and --out): the rooms list with rooms and without and with started
+// matches, the create-room pop-up, the room settings, the player picker and the invitation
+// center with invitations and without, each checked for texts and buttons that leave the screen
+// or cover each other.
 #include "../secondary/TidyChecks.h"
 #include "RoomsFixture.h"
 #include "game/rooms/InvitationCenter.h"
@@ -54,6 +55,12 @@ TEST_P(RoomsGalleryTest, RoomsScreens) {
 
     PrivateRooms* rooms = roomsWithPhotos();
     capture(rooms, "rooms-list");
+    // The rooms' matches started: each room with members says so beside its buttons.
+    answer("checkIfMatchExist", "true");
+    ASSERT_TRUE(callback("setRoomNameAndIds", listArgs(someRooms())));
+    advance(0.1);
+    capture(rooms, "rooms-list-started");
+    answer("checkIfMatchExist", "false");
 
     ASSERT_TRUE(tapPicture(text("UI/create-room.png")));
     ASSERT_TRUE(tapNode(rooms->titleBox));

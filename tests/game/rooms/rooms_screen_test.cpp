@@ -1,7 +1,7 @@
 // The rooms screen: the empty list, the creator's buttons, opening a room's match (roster,
-// turn, ids, the stored match), an expired room renewed or not, the member photos (asked once
-// per game-service id, none without an address, the time-out), the create-room pop-up and the
-// room settings.
+// turn, ids, the stored match), a list shown in place, an expired room renewed or not, the
+// member photos (asked once per game-service id, none without an address, the time-out), the
+// create-room pop-up and the room settings.
 #include "RoomsFixture.h"
 #include "engine/net/HttpClient.h"
 #include "game/online/KXMultiplayerBridge.h"
@@ -128,15 +128,46 @@ TEST_F(RoomsScreenTest, AnyMemberOpensTheFinishedMatchesOfARoom) {
     EXPECT_EQ(runningScreen(), "PrivateRooms") << "the match does not start";
 }
 
-TEST_F(RoomsScreenTest, AnAcceptedInviteReopensTheRoomsAndADealStartsTheMatch) {
+// A list the backend sends (its answer to the request an acceptance makes, or one that follows
+// another member's change) is shown in place: the screen, its open pop-up and its photos stay,
+// and a room whose match has started says so.
+TEST_F(RoomsScreenTest, AListThatComesIsShownInPlaceAndADealStartsTheMatch) {
+    PhotoServer photos{std::string(QUINTARA_ASSETS) + "/i77/playEnviornment/computerDummy.png"};
     for (bool pro : {false, true}) {
-        ASSERT_NE(openRooms({"Mine^r0|" + member("Sam", "g1", true)}, pro), nullptr);
+        PrivateRooms* rooms = openRooms({"Mine^r0|" + member("Sam", "g1", true)}, pro);
+        ASSERT_NE(rooms, nullptr);
+        EXPECT_FALSE(textOnShow(text("Match started")));
+        ASSERT_TRUE(tapPicture("UI/create-room.png"));
         ASSERT_TRUE(callback("notifInviteAccpted"));
         advance(0.1);
-        EXPECT_EQ(runningScreen(), "KXMainMenu");
-        EXPECT_FALSE(shared()->reopenPrivateRooms) << "the menu reopened the rooms";
+        EXPECT_EQ(runningScreen(), "PrivateRooms");
         EXPECT_EQ(argsOf(javaCalls(), "getRoomsOfPlayer"),
                   (std::vector<std::string>{pro ? "[true]" : "[false]"}));
+
+        answer("checkIfMatchExist", "true");
+        ASSERT_TRUE(callback(
+            "setRoomNameAndIds",
+            listArgs({"Alone^r9", "Mine^r0|" + member("Sam", "g1", true) + "|" +
+                                      member("Noor", "g2", true, photos.url("/photo/2.png"))})));
+        advance(0.1);
+        EXPECT_EQ(PrivateRooms::getInstance(), rooms) << "the same screen";
+        EXPECT_TRUE(pictureOnShow("UI/newRoomPopUp.png")) << "the pop-up stays open";
+        EXPECT_EQ(rooms->getChildByTag(PrivateRooms::kPictureLoadingTag), nullptr)
+            << "a new member's photo comes without the overlay";
+        EXPECT_TRUE(textOnShow("Noor"));
+        EXPECT_EQ(shared()->roomsPlayerSprites.size(), 2u);
+        // Only the room with members has a match to show.
+        EXPECT_EQ(cellPart(rooms, 0, PrivateRooms::kMatchStartedTag), nullptr);
+        auto* started =
+            dynamic_cast<qe::Label*>(cellPart(rooms, 1, PrivateRooms::kMatchStartedTag));
+        ASSERT_NE(started, nullptr);
+        EXPECT_EQ(started->getString(), text("Match started"));
+        ASSERT_TRUE(
+            waitFor([&] { return seatPhoto(rooms, 1, 2) && shared()->imageCache.count("g2"); }));
+        advance(0.1);
+        EXPECT_EQ(seatPhoto(rooms, 1, 2)->getTexture(), shared()->imageCache["g2"]);
+        rooms->doNothing(nullptr);
+        answer("checkIfMatchExist", "false");
     }
     ASSERT_NE(openRooms({}), nullptr);
     ASSERT_TRUE(
@@ -162,30 +193,64 @@ TEST_F(RoomsScreenTest, ARoomWithOneAcceptedMemberWaits) {
     EXPECT_TRUE(argsOf(javaCalls(), "getSoundsOfPlayer").empty());
 }
 
-TEST_F(RoomsScreenTest, AnExpiredRoomOpensOnceRenewedAndSaysSoWhenRefused) {
-    for (bool renewed : {true, false}) {
-        PrivateRooms* rooms =
-            openRooms({"Mine^r0|" + member("Sam", "g1", true),
-                       "Old^r1|" + member("Sam", "g1", true) + "|" + member("Noor", "g2", true)});
+// Renewing waits under the overlay for the rooms list that follows the backend's answer (a
+// renewal the Java side cannot send is refused at once); the list tells through
+// checkRoomExpiry whether it took, and the room opens by its id wherever the list puts it.
+TEST_F(RoomsScreenTest, AnExpiredRoomOpensOnceTheRenewalIsConfirmedAndSaysWhyNot) {
+    enum class Answer { RefusedAtOnce, Renewed, StillExpired, NeverComes };
+    struct Case {
+        Answer answer;
+        const char* message;  // nullptr: the room opens
+        const char* title;
+    };
+    const Case cases[] = {
+        {Answer::RefusedAtOnce, "The room could not be renewed, please try again later", ""},
+        {Answer::Renewed, nullptr, nullptr},
+        {Answer::StillExpired, "The room could not be renewed, please try again later", ""},
+        {Answer::NeverComes, "Server Connection Failed, please try again later", "Server error"},
+    };
+    const std::string mine = "Mine^r0|" + member("Sam", "g1", true);
+    const std::string old =
+        "Old^r1|" + member("Sam", "g1", true) + "|" + member("Noor", "g2", true);
+    for (const Case& c : cases) {
+        const int which = static_cast<int>(c.answer);
+        PrivateRooms* rooms = openRooms({mine, old});
         ASSERT_NE(rooms, nullptr);
         answer("checkRoomExpiry", "true");
-        answer("renewRoom", renewed ? "true" : "false");
+        answer("renewRoom", c.answer == Answer::RefusedAtOnce ? "false" : "true");
         ASSERT_TRUE(tapNode(rooms->tableView->cellAtIndex(1)));
         EXPECT_TRUE(textOnShow(text("Room Expired! \n Want to renew?")));
-        EXPECT_TRUE(argsOf(javaCalls(), "getSoundsOfPlayer").empty()) << "nothing opens yet";
         ASSERT_TRUE(tapPicture(text("UI/yes.png")));
-        const auto calls = javaCalls();
-        EXPECT_EQ(argsOf(calls, "renewRoom"), (std::vector<std::string>{R"(["r1",1])"}));
-        EXPECT_EQ(argsOf(calls, "getSoundsOfPlayer").size(), renewed ? 1u : 0u);
+        EXPECT_EQ(argsOf(javaCalls(), "renewRoom"), (std::vector<std::string>{R"(["r1",1])"}));
+        if (c.answer != Answer::RefusedAtOnce) {
+            EXPECT_NE(rooms->getChildByTag(PrivateRooms::kRenewLoadingTag), nullptr) << which;
+            advance(PrivateRooms::kRenewTimeOut - 1);
+            EXPECT_TRUE(qe::drainMessageBoxes().empty()) << which << ": still waiting";
+            EXPECT_TRUE(argsOf(javaCalls(), "getSoundsOfPlayer").empty()) << "nothing opens yet";
+        }
+        if (c.answer == Answer::Renewed) {
+            answer("checkRoomExpiry", "false");
+            // A room created meanwhile comes first: the renewed one opens by its id.
+            ASSERT_TRUE(callback("setRoomNameAndIds", listArgs({"New^r7", mine, old})));
+        } else if (c.answer == Answer::StillExpired) {
+            ASSERT_TRUE(callback("setRoomNameAndIds", listArgs({mine, old})));
+        }
+        advance(c.answer == Answer::NeverComes ? 1.1 : 0.1);
         const auto shown = qe::drainMessageBoxes();
-        if (renewed) {
+        EXPECT_EQ(rooms->getChildByTag(PrivateRooms::kRenewLoadingTag), nullptr) << which;
+        if (!c.message) {
             EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(argsOf(javaCalls(), "getSoundsOfPlayer").size(), 1u);
+            EXPECT_EQ(shared()->matchRoomId, "r1");
+            EXPECT_EQ(shared()->matchRoomIndex, 2);
             EXPECT_EQ(shared()->playersMode, "twoplayers");
             advance(1);
             EXPECT_EQ(runningScreen(), "KXGameplay");
         } else {
-            ASSERT_EQ(shown.size(), 1u);
-            EXPECT_EQ(shown[0].text, text("The room could not be renewed, please try again later"));
+            ASSERT_EQ(shown.size(), 1u) << which;
+            EXPECT_EQ(shown[0].text, text(c.message));
+            EXPECT_EQ(shown[0].title, *c.title ? text(c.title) : std::string());
+            EXPECT_TRUE(argsOf(javaCalls(), "getSoundsOfPlayer").empty());
             advance(1);
             EXPECT_EQ(runningScreen(), "PrivateRooms");
         }
@@ -366,6 +431,27 @@ TEST_F(RoomsScreenTest, SettingsRenameWithFifteenCharactersDeleteAndRefuseInvite
     EXPECT_TRUE(shared()->roomsPlayerSprites.empty());
     EXPECT_EQ(RoomSettings::getInstance(), nullptr);
     EXPECT_TRUE(textOnShow(text("You don't have rooms,Click create Button to add one")));
+}
+
+// A rooms list that comes while the settings are open may move their room: they stay open and
+// act on their room by its id.
+TEST_F(RoomsScreenTest, TheSettingsKeepTheirRoomWhenANewListMovesIt) {
+    const std::string mine =
+        "Mine^r0|" + member("Sam", "g1", true) + "|" + member("Noor", "g2", false);
+    const std::string other =
+        "Other^r5|" + member("Omar", "g5", true) + "|" + member("Sam", "g1", true);
+    PrivateRooms* rooms = openRooms({mine});
+    ASSERT_NE(rooms, nullptr);
+    ASSERT_TRUE(tapNode(cellButton(rooms, 0, PrivateRooms::kSettingsTag)));
+    ASSERT_TRUE(callback("setRoomNameAndIds", listArgs({other, mine})));
+    advance(0.1);
+    ASSERT_NE(RoomSettings::getInstance(), nullptr) << "the settings stay open";
+    javaCalls();
+    ASSERT_TRUE(tapPicture("UI/delete-room.png"));
+    ASSERT_TRUE(tapPicture(text("UI/yes.png")));
+    EXPECT_EQ(argsOf(javaCalls(), "deleteRoomOfPlayer"), (std::vector<std::string>{R"(["r0",1])"}));
+    EXPECT_EQ(shared()->roomNameAndIds, std::vector<std::string>{other});
+    EXPECT_TRUE(textOnShow("Other"));
 }
 
 }  // namespace
