@@ -181,9 +181,9 @@ TEST(PictureMigration, AnAddressOfAnotherSiteDoesNotSurviveTheUpgrade) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
-                           "DROP TABLE pictures; DROP TABLE achievements; DELETE FROM "
-                           "schema_version WHERE version = 3; UPDATE players SET picture = "
-                           "'https://elsewhere.example/track.png'",
+                           "DROP TABLE action_answers; DROP TABLE pictures; DROP TABLE "
+                           "achievements; DELETE FROM schema_version WHERE version >= 3; UPDATE "
+                           "players SET picture = 'https://elsewhere.example/track.png'",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
