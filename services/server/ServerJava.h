@@ -2,11 +2,16 @@
 // The Java side that speaks to a Quintara server. This class is the shared session below
 // the three Java classes (ParseX, KXMultiplayerBridge, the host activity): the device's
 // identity and session token (kept in the data folder, owner-only), sign-in, the ordered
-// request worker, the WebSocket, and the delivery of every callback to the game through the
-// main-thread queue in the order it was produced. The classes' methods are thin
-// translations registered in the Java-call facility by the files beside this one.
+// request worker with its outbox, the WebSocket, and the delivery of every callback to the
+// game through the main-thread queue in the order it was produced. The classes' methods are
+// thin translations registered in the Java-call facility by the files beside this one.
+// Every request that changes something carries an action id (a random prefix of the launch
+// and a count), so the server carries it out once; one that got no answer is sent again with
+// the same id until it gets one, the later requests waiting behind it, and a room record
+// also waits in the data folder for the next launch (Outbox.h).
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,6 +27,7 @@ namespace net {
 class Socket;
 class Worker;
 }  // namespace net
+class OutboxFile;
 
 struct ServerJavaOptions {
     std::string url;              // http://HOST:PORT
@@ -47,18 +53,22 @@ class ServerJava {
     // The `sync` command.
     void registerAutomation(qe::AutomationDriver& driver);
     // Main thread: waits (real time, at most `seconds`) until every request has been answered
-    // and its callbacks delivered; false when the time ran out.
+    // and its callbacks delivered; false when the time ran out, and at once while requests
+    // wait for a server that did not answer (waitingForServer).
     bool sync(double seconds);
+    bool waitingForServer() const { return waitingForServer_; }
 
     // For the class translations ---------------------------------------------------------
     using ReplyHandler = std::function<void(const net::HttpReply& reply)>;
-    // Queues a request on the worker; `onReply` runs there and delivers through `deliver`.
+    // Queues a request on the worker; `onReply` runs there, once the server answered (or the
+    // request cannot be sent: not signed in, shutting down), and delivers through `deliver`.
     void request(const std::string& method, const std::string& target, std::string body,
                  ReplyHandler onReply = nullptr, std::string contentType = "application/json");
     // Runs `fn` on the main thread after every sign-in that succeeded.
     void whenSignedIn(std::function<void()> fn) { signedIn_.push_back(std::move(fn)); }
     // Answers at once (main thread), within the request bound; a message box tells the
-    // player when the server cannot be reached.
+    // player when the server cannot be reached. Sent once: the game has its answer, and a
+    // later copy would undo what it was told.
     net::HttpReply requestNow(const std::string& method, const std::string& target,
                               const std::string& body = {});
     // Calls the exported callback `name` with JSON `args` on the main thread, in order.
@@ -83,7 +93,15 @@ class ServerJava {
     std::vector<std::string> withAddresses(std::vector<std::string> records) const;
 
   private:
-    bool signIn();  // worker thread
+    struct Outgoing {
+        std::string method, target, body, contentType, actionId;
+        bool kept = false;  // in the outbox file too
+    };
+    // Worker thread. `answered`: whether the server answered the sign-in (false: not reached).
+    bool signIn(bool* answered = nullptr);
+    std::string nextActionId();
+    void enqueue(Outgoing out, ReplyHandler onReply);
+    net::HttpReply sendUntilAnswered(const Outgoing& out);  // worker thread
     void applyProfile(const rapidjson::Value& player);
     void onSocketMessage(const std::string& text);  // socket thread
     void unreachable(const std::string& why);
@@ -97,9 +115,14 @@ class ServerJava {
     std::string matchId_;
     std::vector<std::string> early_;  // socket texts sent before the socket exists
     std::unique_ptr<net::Socket> socket_;
-    bool stopping_ = false;  // under mutex_
+    bool stopping_ = false;          // under mutex_
+    std::condition_variable woken_;  // a back-off cut short by the shutdown
+    std::unique_ptr<OutboxFile> outbox_;
     std::unique_ptr<net::Worker> worker_;
     std::atomic<int> pending_{0};
+    std::atomic<bool> waitingForServer_{false};
+    std::string actionPrefix_;  // random, one per launch
+    std::atomic<std::uint64_t> actions_{0};
     bool awaitingResult_ = false;
     // Socket thread: the last numbered push handled, and the numbering it belongs to.
     std::int64_t lastSeq_ = 0;
