@@ -25,7 +25,7 @@ struct ApiRequest {
     std::map<std::string, std::string> query;
     std::string token;  // the bearer token, empty when missing
     std::string body;
-    std::optional<std::string> actionId;  // the Action-Id header, when sent
+    std::optional<std::string> actionId = std::nullopt;  // the Action-Id header, when sent
 };
 
 struct ApiResponse {

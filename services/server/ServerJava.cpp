@@ -131,8 +131,9 @@ bool ServerJava::install(const ServerJavaOptions& options, std::string& error) {
     });
     // Room records an earlier launch had not had answered go first, with their own ids.
     for (OutboxFile::Entry& e : outbox_->load())
-        enqueue({e.method, e.target, std::move(e.body), "application/json", e.actionId, true},
-                nullptr);
+        enqueue(
+            {e.method, e.target, std::move(e.body), "application/json", e.actionId, true, false},
+            nullptr);
     return true;
 }
 
@@ -257,8 +258,11 @@ std::string ServerJava::nextActionId() {
 
 void ServerJava::request(const std::string& method, const std::string& target, std::string body,
                          ReplyHandler onReply, std::string contentType) {
-    Outgoing out{method, target, std::move(body), std::move(contentType), {}, false};
+    Outgoing out{method, target, std::move(body), std::move(contentType), {}, false, false};
     if (method != "GET") out.actionId = nextActionId();
+    // A read asked for while the server is not answering would be stale once its turn comes
+    // (and the room match's poll would pile up): it is answered as unreachable then, unsent.
+    if (method == "GET" && waitingForServer_) out.unsent = true;
     // A room record waits in the data folder too, until the server has answered it.
     if (OutboxFile::keeps(method, target)) {
         out.kept = true;
@@ -291,6 +295,11 @@ void ServerJava::enqueue(Outgoing out, ReplyHandler onReply) {
 // back-off, until the server answers it or the Java side shuts down; the worker holds every
 // later request meanwhile, so the game's actions reach the server in their order.
 net::HttpReply ServerJava::sendUntilAnswered(const Outgoing& out) {
+    if (out.unsent) {
+        net::HttpReply r;
+        r.error = "not sent: the server could not be reached when it was asked for";
+        return r;
+    }
     auto pause = kFirstRetry;
     for (;;) {
         net::HttpReply r;

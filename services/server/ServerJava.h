@@ -95,7 +95,8 @@ class ServerJava {
   private:
     struct Outgoing {
         std::string method, target, body, contentType, actionId;
-        bool kept = false;  // in the outbox file too
+        bool kept = false;    // in the outbox file too
+        bool unsent = false;  // a read asked for while requests waited for the server
     };
     // Worker thread. `answered`: whether the server answered the sign-in (false: not reached).
     bool signIn(bool* answered = nullptr);

@@ -161,6 +161,7 @@ TEST_F(RoomOutbox, ARecordLeftUnansweredAtQuitIsSentByTheNextLaunch) {
     const std::string actionId = str(kept["records"][0], "actionId");
     const std::string body = str(kept["records"][0], "body");
     EXPECT_EQ(str(kept["records"][0], "target"), "/v1/rooms/" + room + "/match/records");
+    ann.advance(0.5);  // the move's frames, before the player quits
     EXPECT_EQ(ann.restart(), 0) << "the game quits while its record waits";
     EXPECT_EQ(serverRecords(), 1) << "nothing reached the server";
     link.resume();
