@@ -1,6 +1,7 @@
 #include "front/Api.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <functional>
 #include <optional>
@@ -435,17 +436,16 @@ ApiResponse signedInRoutes(Domain& d, Call& c) {
 }
 
 // The pictures: uploaded as PNG bytes with the token, served to anyone as image/png.
-std::optional<ApiResponse> pictureRoutes(Domain& d, const ApiRequest& req) {
+constexpr const char* kUpload = "/v1/me/picture";
+
+ApiResponse uploadPicture(Domain& d, const ApiRequest& req, const PlayerRow& me) {
+    auto p = d.pictures.upload(me, req.body);
+    if (auto f = failed(p)) return *f;
+    return playerReply(p.value());
+}
+
+std::optional<ApiResponse> servedPicture(Domain& d, const ApiRequest& req) {
     static const std::string kServed = "/v1/pictures/";
-    if (req.path == "/v1/me/picture") {
-        if (req.method != "PUT")
-            return faultResponse(refuse(Refusal::NotFound, "Send the picture with PUT."));
-        auto me = d.players.authenticate(req.token);
-        if (auto f = failed(me)) return *f;
-        auto p = d.pictures.upload(me.value(), req.body);
-        if (auto f = failed(p)) return *f;
-        return playerReply(p.value());
-    }
     if (req.path.rfind(kServed, 0) != 0) return std::nullopt;
     const std::string id = req.path.substr(kServed.size());
     if (req.method != "GET" || id.empty() || id.size() > 64 || id.find('/') != std::string::npos)
@@ -453,6 +453,51 @@ std::optional<ApiResponse> pictureRoutes(Domain& d, const ApiRequest& req) {
     auto png = d.pictures.png(id);
     if (auto f = failed(png)) return *f;
     return ApiResponse{200, std::move(png.value()), "image/png"};
+}
+
+// ---------------------------------------------------------------------------------------
+// Action ids
+
+constexpr std::size_t kActionIdBytes = 64;
+
+std::optional<ApiResponse> badActionId(const ApiRequest& req) {
+    if (!req.actionId) return std::nullopt;
+    const std::string& id = *req.actionId;
+    const bool good = !id.empty() && id.size() <= kActionIdBytes &&
+                      std::all_of(id.begin(), id.end(), [](unsigned char c) {
+                          return std::isalnum(c) || c == '.' || c == '_' || c == '-';
+                      });
+    if (good) return std::nullopt;
+    return faultResponse(
+        refuse(Refusal::BadRequest, "An Action-Id is 1 to 64 letters, digits, '.', '_' or '-'."));
+}
+
+// Carries out a request that has an action id once for the player: the claim of the id, the
+// change and the first answer (a refusal too) are kept in the request's own batch, so either
+// all of them stay or none. The same id again answers that answer and changes nothing; with
+// another method or path it is refused. An answer that says nothing was changed (503, the
+// database failed) is not kept: the device may try the same id again.
+ApiResponse once(Domain& d, const ApiRequest& req, const PlayerRow& me,
+                 const std::function<ApiResponse()>& carryOut) {
+    const std::string request = req.method + " " + req.path;
+    auto claimed = d.ctx.storage.claimAction(me.id, *req.actionId, request, d.ctx.now());
+    if (auto f = failed(claimed)) return *f;
+    if (const std::optional<KeptAnswer>& kept = claimed.value()) {
+        if (kept->request != request)
+            return faultResponse(
+                refuse(Refusal::Conflict, "This Action-Id was used for another request."));
+        // Only outside a batch (a claim that never got its answer) is one still open.
+        if (kept->status == 0)
+            return faultResponse(
+                refuse(Refusal::Conflict, "The action is being carried out; try again."));
+        return {kept->status, kept->body};
+    }
+    ApiResponse answer = carryOut();
+    auto settled = answer.status == 503
+                       ? d.ctx.storage.dropAction(me.id, *req.actionId)
+                       : d.ctx.storage.keepAnswer(me.id, *req.actionId, answer.status, answer.body);
+    if (auto f = failed(settled)) return *f;
+    return answer;
 }
 
 }  // namespace
@@ -526,8 +571,12 @@ void splitTarget(const std::string& target, std::string& path,
 ApiResponse handleApi(Domain& d, const ApiRequest& req) {
     if (req.path.rfind("/v1/", 0) != 0)
         return faultResponse(refuse(Refusal::NotFound, "No such path."));
-    if (auto picture = pictureRoutes(d, req)) return *picture;
-    auto body = JsonIn::parse(req.body);
+    if (auto picture = servedPicture(d, req)) return *picture;
+    if (auto bad = badActionId(req)) return *bad;
+    const bool upload = req.path == kUpload;
+    if (upload && req.method != "PUT")
+        return faultResponse(refuse(Refusal::NotFound, "Send the picture with PUT."));
+    auto body = JsonIn::parse(upload ? std::string() : req.body);
     if (auto f = failed(body)) return *f;
     if (req.path == "/v1/sign-in") {
         if (req.method != "POST")
@@ -546,7 +595,12 @@ ApiResponse handleApi(Domain& d, const ApiRequest& req) {
     auto me = d.players.authenticate(req.token);
     if (auto f = failed(me)) return *f;
     Call call{req, body.value(), me.value(), segments(req.path)};
-    return signedInRoutes(d, call);
+    auto carryOut = [&] {
+        return upload ? uploadPicture(d, req, me.value()) : signedInRoutes(d, call);
+    };
+    // A GET changes nothing: its action id, if any, means nothing.
+    if (!req.actionId || req.method == "GET") return carryOut();
+    return once(d, req, me.value(), carryOut);
 }
 
 }  // namespace quintara::server

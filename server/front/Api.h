@@ -3,10 +3,12 @@
 // a socket, so tests call it directly. Domain refusals map to statuses here: 400 bad input,
 // 401 no session, 403 not allowed, 404 not found, 409 not now, 402 overdrawn (with the true
 // balance), 413 too large, 429 too many, 503 storage failure. The pictures' routes take and
-// answer PNG bytes, not JSON.
+// answer PNG bytes, not JSON. A request that changes something may carry the device's action
+// id: it is carried out once per player, and the same id again answers the first answer.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "domain/Achievements.h"
@@ -23,6 +25,7 @@ struct ApiRequest {
     std::map<std::string, std::string> query;
     std::string token;  // the bearer token, empty when missing
     std::string body;
+    std::optional<std::string> actionId = std::nullopt;  // the Action-Id header, when sent
 };
 
 struct ApiResponse {

@@ -704,6 +704,8 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
         splitTarget(target, api.path, api.query);
         const auto auth = req[http::field::authorization];
         if (auth.starts_with("Bearer ")) api.token = std::string(auth.substr(7));
+        if (auto id = req.find("Action-Id"); id != req.end())
+            api.actionId = std::string(id->value());
         const bool keepAlive = req.keep_alive();
 
         if (api.path == "/v1/socket" && websocket::is_upgrade(req))
@@ -835,16 +837,23 @@ void Server::Impl::tick() {
     });
 }
 
-// Finished room matches past their days go, off the event loop when a worker is there.
+// Finished room matches past their days and action ids past their hours go, off the event
+// loop when a worker is there.
 void Server::Impl::purgeFinished() {
+    const std::int64_t actionsBefore = d.ctx.now() - d.ctx.settings.actionIdHours * 3600;
     if (!d.ctx.background) {
-        inDomain([this] { d.rooms.purgeFinished(); });
+        inDomain([this, actionsBefore] {
+            d.rooms.purgeFinished();
+            d.ctx.storage.purgeActions(actionsBefore);
+        });
         return;
     }
-    d.ctx.background->add(kPurgeKey, [before = d.rooms.finishedBefore()](Storage& storage) {
-        storage.purgeFinishedMatches(before);
-        return Background::Then();
-    });
+    d.ctx.background->add(kPurgeKey,
+                          [before = d.rooms.finishedBefore(), actionsBefore](Storage& storage) {
+                              storage.purgeFinishedMatches(before);
+                              storage.purgeActions(actionsBefore);
+                              return Background::Then();
+                          });
 }
 
 // ---------------------------------------------------------------------------------------

@@ -12,7 +12,7 @@ namespace quintara::server {
 
 namespace {
 
-constexpr std::array<SettingKey, 35> kKeys{{
+constexpr std::array<SettingKey, 36> kKeys{{
     {"startingCoins", &Settings::startingCoins, "coins of a new player"},
     {"hintPrice", &Settings::hintPrice, "coins a hint costs"},
     {"powerUpPrice", &Settings::powerUpPrice, "coins the one-eyed-jack power-up costs"},
@@ -34,6 +34,9 @@ constexpr std::array<SettingKey, 35> kKeys{{
      "days after which a room expires, and the days a renewal adds"},
     {"finishedMatchDays", &Settings::finishedMatchDays,
      "days a finished room match is kept for its room's members to watch again"},
+    {"actionIdHours", &Settings::actionIdHours,
+     "hours a device's action id is kept with its first answer (a request sent again later "
+     "is carried out anew)"},
     {"professionalRoomMinXp", &Settings::professionalRoomMinXp,
      "experience needed for professional rooms"},
     {"leaderboardPageSize", &Settings::leaderboardPageSize, "rows in a leaderboard page"},

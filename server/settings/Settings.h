@@ -30,6 +30,7 @@ struct Settings {
     std::int64_t matchmakingTimeoutSeconds = 30;
     std::int64_t roomExpiryDays = 30;
     std::int64_t finishedMatchDays = 30;
+    std::int64_t actionIdHours = 48;
     std::int64_t professionalRoomMinXp = 50;
     std::int64_t leaderboardPageSize = 10;
     std::int64_t leaderboardMaxRows = 100;

@@ -11,7 +11,7 @@
 
 namespace quintara::server {
 
-inline constexpr std::array<std::string_view, 4> kMigrations{{
+inline constexpr std::array<std::string_view, 5> kMigrations{{
     R"sql(
 CREATE TABLE players (
   id INTEGER PRIMARY KEY,
@@ -122,6 +122,19 @@ CREATE TABLE live_records (
   seq INTEGER NOT NULL,
   record TEXT NOT NULL,
   PRIMARY KEY (match_id, seq));
+)sql",
+    // The first answer to each action id a player's device sent (status 0 while the action is
+    // being carried out, inside its own transaction), kept actionIdHours from `at`.
+    R"sql(
+CREATE TABLE action_answers (
+  player_id BIGINT NOT NULL REFERENCES players (id),
+  action_id TEXT NOT NULL,
+  request TEXT NOT NULL,
+  status INTEGER NOT NULL,
+  body TEXT NOT NULL,
+  at BIGINT NOT NULL,
+  PRIMARY KEY (player_id, action_id));
+CREATE INDEX action_answers_at ON action_answers (at);
 )sql",
 }};
 

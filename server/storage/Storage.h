@@ -72,6 +72,14 @@ struct FinishedMatchRow {
     std::vector<std::string> records;
 };
 
+// What is kept for an action id: the request it came with ("POST /v1/coins/spend") and its
+// first answer.
+struct KeptAnswer {
+    std::string request;
+    int status = 0;  // 0: claimed, its answer not kept yet
+    std::string body;
+};
+
 class Storage {
   public:
     virtual ~Storage() = default;
@@ -176,6 +184,21 @@ class Storage {
     };
     // The live matches whose id starts with `prefix`.
     virtual Outcome<std::vector<LiveMatchRow>> liveMatches(const std::string& prefix) = 0;
+
+    // Action ids: a device's request that may come again, carried out once per player. The
+    // claim, the change and the answer are meant for one batch, so that a batch rolled back
+    // keeps none of them. claimAction claims `id` for `request` when it is new (nothing
+    // answered), else answers what is kept for it; on PostgreSQL a claim of the same id in a
+    // batch not yet committed waits for that batch.
+    virtual Outcome<std::optional<KeptAnswer>> claimAction(Id player, const std::string& id,
+                                                           const std::string& request,
+                                                           std::int64_t now) = 0;
+    virtual Outcome<Done> keepAnswer(Id player, const std::string& id, int status,
+                                     const std::string& body) = 0;
+    // Gives a claim up: nothing was changed, and the same id may be carried out later.
+    virtual Outcome<Done> dropAction(Id player, const std::string& id) = 0;
+    // Forgets the actions claimed before `before`; answers how many.
+    virtual Outcome<std::int64_t> purgeActions(std::int64_t before) = 0;
 
     virtual Outcome<Done> analyticsEvent(Id player, const std::string& screen,
                                          const std::string& platform, const std::string& type,

@@ -56,7 +56,8 @@ std::string urlEncode(const std::string& text) {
 
 HttpReply httpExchange(const Endpoint& to, const std::string& method, const std::string& target,
                        const std::string& token, const std::string& body,
-                       std::chrono::milliseconds deadline, const std::string& contentType) {
+                       std::chrono::milliseconds deadline, const std::string& contentType,
+                       const std::string& actionId) {
     HttpReply reply;
     asio::io_context ioc;
     tcp::resolver resolver(ioc);
@@ -66,6 +67,7 @@ HttpReply httpExchange(const Endpoint& to, const std::string& method, const std:
     req.set(http::field::host, to.host);
     req.set(http::field::user_agent, "quintara");
     if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
+    if (!actionId.empty()) req.set("Action-Id", actionId);
     if (!body.empty()) {
         req.set(http::field::content_type, contentType);
         req.body() = body;

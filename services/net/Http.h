@@ -25,11 +25,13 @@ struct HttpReply {
     bool ok() const { return status >= 200 && status < 300; }
 };
 
-// `token` goes out as a bearer token when not empty; `body` as `contentType` when not empty.
+// `token` goes out as a bearer token when not empty; `body` as `contentType` when not empty;
+// `actionId` as the Action-Id header when not empty (the server carries the request out once).
 HttpReply httpExchange(const Endpoint& to, const std::string& method, const std::string& target,
                        const std::string& token, const std::string& body,
                        std::chrono::milliseconds deadline,
-                       const std::string& contentType = "application/json");
+                       const std::string& contentType = "application/json",
+                       const std::string& actionId = {});
 
 // Percent-encodes a query value.
 std::string urlEncode(const std::string& text);

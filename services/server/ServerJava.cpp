@@ -16,6 +16,7 @@
 #include "services/net/Socket.h"
 #include "services/net/Worker.h"
 #include "services/scripted/ScriptedJava.h"
+#include "services/server/Outbox.h"
 
 namespace services {
 namespace {
@@ -35,12 +36,16 @@ bool writePrivate(const std::string& path, const std::string& text) {
     return writeWhole(path, text + "\n");
 }
 
-std::string randomDeviceId() {
+std::string randomHex(int digits) {
     std::random_device rd;
     static const char* hex = "0123456789abcdef";
-    std::string id = "device-";
-    for (int i = 0; i < 24; ++i) id += hex[rd() & 15];
-    return id;
+    std::string out;
+    for (int i = 0; i < digits; ++i) out += hex[rd() & 15];
+    return out;
+}
+
+std::string randomDeviceId() {
+    return "device-" + randomHex(24);
 }
 
 bool validId(const std::string& id) {
@@ -49,6 +54,11 @@ bool validId(const std::string& id) {
         if (!std::isalnum(c) && c != '-' && c != '_' && c != '.') return false;
     return true;
 }
+
+// A request that got no answer goes again after this, doubling up to the last.
+constexpr std::chrono::milliseconds kFirstRetry{250}, kLastRetry{5000};
+
+const char* const kOutboxFile = "/outbox.json";
 
 }  // namespace
 
@@ -111,23 +121,25 @@ bool ServerJava::install(const ServerJavaOptions& options, std::string& error) {
     registerRoomMatches(*this);
     registerMultiplayer(*this);
     registerPlatform(*this);
-    {
-        std::random_device rd;
-        static const char* hex = "0123456789abcdef";
-        actionPrefix_.clear();
-        for (int i = 0; i < 12; ++i) actionPrefix_ += hex[rd() & 15];
-    }
+    actionPrefix_ = randomHex(16);
+    outbox_ = std::make_unique<OutboxFile>(options_.dataDir + kOutboxFile);
     worker_ = std::make_unique<net::Worker>();
     ++pending_;
     worker_->post([this] {
         signIn();
         onMain([this] { --pending_; });
     });
+    // Room records an earlier launch had not had answered go first, with their own ids.
+    for (OutboxFile::Entry& e : outbox_->load())
+        enqueue(
+            {e.method, e.target, std::move(e.body), "application/json", e.actionId, true, false},
+            nullptr);
     return true;
 }
 
-// The socket first (its pushes may queue requests), then the worker; a sign-in the worker
-// is finishing opens no socket any more.
+// The socket first (its pushes may queue requests), then the worker (a request waiting to be
+// sent again stops waiting), then the outbox file; a sign-in the worker is finishing opens
+// no socket any more.
 void ServerJava::shutdown() {
     qe::setFileDropHandler(nullptr);
     std::unique_ptr<net::Socket> socket;
@@ -136,13 +148,16 @@ void ServerJava::shutdown() {
         stopping_ = true;
         socket = std::move(socket_);
     }
+    woken_.notify_all();
     socket.reset();
     worker_.reset();
+    outbox_.reset();
 }
 
 // Worker thread. Signs in with the device id; the token is kept in the data folder and
 // used by every request; the WebSocket opens with it.
-bool ServerJava::signIn() {
+bool ServerJava::signIn(bool* answered) {
+    if (answered) *answered = true;
     {
         std::lock_guard lock(mutex_);
         if (!token_.empty()) return true;
@@ -158,6 +173,7 @@ bool ServerJava::signIn() {
     net::HttpReply r = net::httpExchange(endpoint_, "POST", "/v1/sign-in", "", body,
                                          std::chrono::milliseconds(options_.requestTimeoutMs));
     if (!r.ok()) {
+        if (answered) *answered = r.status != 0;
         unreachable(r.status ? "sign-in refused (" + std::to_string(r.status) + ")" : r.error);
         return false;
     }
@@ -200,7 +216,7 @@ bool ServerJava::signIn() {
             {
                 std::lock_guard lock(mutex_);
                 const auto now = std::chrono::steady_clock::now();
-                for (Action& a : actions_) {
+                for (Action& a : socketActions_) {
                     first.push_back(a.json);
                     a.sent = now;
                 }
@@ -248,27 +264,31 @@ void ServerJava::applyProfile(const rapidjson::Value& p) {
     deliver("Java_com_vessik_ParseX_notifGetUpdatedDetails");
 }
 
+// Unique for the player across launches: a random prefix of this launch and a count.
+std::string ServerJava::nextActionId() {
+    return actionPrefix_ + "." + std::to_string(++actionCount_);
+}
+
 void ServerJava::request(const std::string& method, const std::string& target, std::string body,
                          ReplyHandler onReply, std::string contentType) {
+    Outgoing out{method, target, std::move(body), std::move(contentType), {}, false, false};
+    if (method != "GET") out.actionId = nextActionId();
+    // A read asked for while the server is not answering would be stale once its turn comes
+    // (and the room match's poll would pile up): it is answered as unreachable then, unsent.
+    if (method == "GET" && waitingForServer_) out.unsent = true;
+    // A room record waits in the data folder too, until the server has answered it.
+    if (OutboxFile::keeps(method, target)) {
+        out.kept = true;
+        outbox_->add({out.actionId, out.method, out.target, out.body});
+    }
+    enqueue(std::move(out), std::move(onReply));
+}
+
+void ServerJava::enqueue(Outgoing out, ReplyHandler onReply) {
     ++pending_;
-    worker_->post([this, method, target, body = std::move(body), onReply = std::move(onReply),
-                   contentType = std::move(contentType)] {
-        net::HttpReply r;
-        if (signIn()) {
-            std::string token;
-            {
-                std::lock_guard lock(mutex_);
-                token = token_;
-            }
-            r = net::httpExchange(endpoint_, method, target, token, body,
-                                  std::chrono::milliseconds(options_.requestTimeoutMs),
-                                  contentType);
-            if (r.status == 0) unreachable(r.error);
-            if (r.status >= 400)
-                qe::log("%s %s: %d %s", method.c_str(), target.c_str(), r.status, r.body.c_str());
-        } else {
-            r.error = "not signed in";
-        }
+    worker_->post([this, out = std::move(out), onReply = std::move(onReply)] {
+        net::HttpReply r = sendUntilAnswered(out);
+        if (out.kept && r.status != 0) outbox_->remove(out.actionId);
         // A reply that carries the player's counters (a spend, an earning, a result) makes
         // them the stored ones.
         if (r.ok() && r.body.find("\"player\"") != std::string::npos) {
@@ -281,6 +301,48 @@ void ServerJava::request(const std::string& method, const std::string& target, s
         if (onReply) onReply(r);
         onMain([this] { --pending_; });
     });
+}
+
+// Worker thread. A request with an action id that got no answer (the server not reached,
+// the connection reset, no answer within the bound) goes again with the same id after a
+// back-off, until the server answers it or the Java side shuts down; the worker holds every
+// later request meanwhile, so the game's actions reach the server in their order.
+net::HttpReply ServerJava::sendUntilAnswered(const Outgoing& out) {
+    if (out.unsent) {
+        net::HttpReply r;
+        r.error = "not sent: the server could not be reached when it was asked for";
+        return r;
+    }
+    auto pause = kFirstRetry;
+    for (;;) {
+        net::HttpReply r;
+        bool answered = true;
+        if (signIn(&answered)) {
+            std::string token;
+            {
+                std::lock_guard lock(mutex_);
+                token = token_;
+            }
+            r = net::httpExchange(endpoint_, out.method, out.target, token, out.body,
+                                  std::chrono::milliseconds(options_.requestTimeoutMs),
+                                  out.contentType, out.actionId);
+            answered = r.status != 0;
+            if (!answered) unreachable(r.error);
+            if (r.status >= 400)
+                qe::log("%s %s: %d %s", out.method.c_str(), out.target.c_str(), r.status,
+                        r.body.c_str());
+        } else {
+            r.error = "not signed in";
+        }
+        if (answered || out.actionId.empty()) {
+            waitingForServer_ = false;
+            return r;
+        }
+        waitingForServer_ = true;
+        std::unique_lock lock(mutex_);
+        if (woken_.wait_for(lock, pause, [this] { return stopping_; })) return r;
+        pause = std::min(pause * 2, kLastRetry);
+    }
 }
 
 // At most one message box every ten seconds, however many requests fail.
@@ -327,7 +389,7 @@ void ServerJava::sendSocket(std::string json) {
 void ServerJava::sendAction(const std::string& id, std::string json) {
     worker_->post([this, id, json = std::move(json)]() mutable {
         std::lock_guard lock(mutex_);
-        actions_.push_back({id, json, std::chrono::steady_clock::now()});
+        socketActions_.push_back({id, json, std::chrono::steady_clock::now()});
         if (socket_)
             socket_->send(std::move(json));
         else
@@ -335,13 +397,9 @@ void ServerJava::sendAction(const std::string& id, std::string json) {
     });
 }
 
-std::string ServerJava::nextActionId() {
-    return "a" + actionPrefix_ + "-" + std::to_string(++actionCount_);
-}
-
 std::size_t ServerJava::actionsPending() const {
     std::lock_guard lock(mutex_);
-    return actions_.size();
+    return socketActions_.size();
 }
 
 // Socket thread. The answer takes the action out of the outbox, unless the server asks for
@@ -351,12 +409,12 @@ void ServerJava::onAck(const rapidjson::Value& ack) {
     const bool retry = net::flagOf(ack, "retry");
     {
         std::lock_guard lock(mutex_);
-        for (auto it = actions_.begin(); it != actions_.end(); ++it) {
+        for (auto it = socketActions_.begin(); it != socketActions_.end(); ++it) {
             if (it->id != id) continue;
             if (retry)
                 it->sent = std::chrono::steady_clock::now() - std::chrono::seconds(2);
             else
-                actions_.erase(it);
+                socketActions_.erase(it);
             break;
         }
     }
@@ -381,7 +439,7 @@ void ServerJava::onTick() {
         std::lock_guard lock(mutex_);
         const auto now = std::chrono::steady_clock::now();
         if (socket_ && socket_->connected())
-            for (Action& a : actions_)
+            for (Action& a : socketActions_)
                 if (now - a.sent >= std::chrono::seconds(3)) {
                     socket_->send(a.json);
                     a.sent = now;
@@ -493,7 +551,7 @@ bool ServerJava::sync(double seconds) {
     for (;;) {
         director.processMainThreadQueue();
         if (pending_ <= 0 && actionsPending() == 0) break;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (waitingForServer_ || std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     qe::AutomationDriver::advanceFrames(1);
@@ -510,8 +568,11 @@ void ServerJava::registerAutomation(qe::AutomationDriver& driver) {
                 return false;
             }
             if (!sync(seconds)) {
-                err = "requests to the server were still unanswered after " +
-                      std::to_string(static_cast<int>(seconds)) + " s";
+                err = waitingForServer() ? std::string(
+                                               "the server cannot be reached; requests wait to be "
+                                               "sent again")
+                                         : "requests to the server were still unanswered after " +
+                                               std::to_string(static_cast<int>(seconds)) + " s";
                 return false;
             }
             return true;

@@ -2,12 +2,18 @@
 // The Java side that speaks to a Quintara server. This class is the shared session below
 // the three Java classes (ParseX, KXMultiplayerBridge, the host activity): the device's
 // identity and session token (kept in the data folder, owner-only), sign-in, the ordered
-// request worker, the WebSocket, what is known of the player's rooms (RoomBook, so that no
-// method the game calls waits for the network), and the delivery of every callback to the
-// game through the main-thread queue in the order it was produced. The classes' methods are
-// thin translations registered in the Java-call facility by the files beside this one.
+// request worker with its outbox, the WebSocket, what is known of the player's rooms
+// (RoomBook, so that no method the game calls waits for the network), and the delivery of
+// every callback to the game through the main-thread queue in the order it was produced. The
+// classes' methods are thin translations registered in the Java-call facility by the files
+// beside this one. Every request that changes something carries an action id (a random
+// prefix of the launch and a count), so the server carries it out once; one that got no
+// answer is sent again with the same id until it gets one, the later requests waiting behind
+// it, and a room record also waits in the data folder for the next launch (Outbox.h).
+// WebSocket actions are kept likewise until the server's ack (sendAction).
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -25,6 +31,7 @@ namespace net {
 class Socket;
 class Worker;
 }  // namespace net
+class OutboxFile;
 
 struct ServerJavaOptions {
     std::string url;              // http://HOST:PORT
@@ -50,12 +57,15 @@ class ServerJava {
     // The `sync` command.
     void registerAutomation(qe::AutomationDriver& driver);
     // Main thread: waits (real time, at most `seconds`) until every request has been answered
-    // and its callbacks delivered; false when the time ran out.
+    // and its callbacks delivered; false when the time ran out, and at once while requests
+    // wait for a server that did not answer (waitingForServer).
     bool sync(double seconds);
+    bool waitingForServer() const { return waitingForServer_; }
 
     // For the class translations ---------------------------------------------------------
     using ReplyHandler = std::function<void(const net::HttpReply& reply)>;
-    // Queues a request on the worker; `onReply` runs there and delivers through `deliver`.
+    // Queues a request on the worker; `onReply` runs there, once the server answered (or the
+    // request cannot be sent: not signed in, shutting down), and delivers through `deliver`.
     void request(const std::string& method, const std::string& target, std::string body,
                  ReplyHandler onReply = nullptr, std::string contentType = "application/json");
     // Runs `fn` on the main thread after every sign-in that succeeded.
@@ -70,7 +80,7 @@ class ServerJava {
     // every few seconds, until the server's ack names it (a refusal the server says to try
     // again keeps it). Callable from any thread.
     void sendAction(const std::string& id, std::string json);
-    // A fresh action id: this launch's random prefix and a counter.
+    // A fresh action id: this launch's random prefix and a counter (any thread).
     std::string nextActionId();
     // Actions not yet answered (any thread).
     std::size_t actionsPending() const;
@@ -93,7 +103,15 @@ class ServerJava {
     std::vector<std::string> withAddresses(std::vector<std::string> records) const;
 
   private:
-    bool signIn();  // worker thread
+    struct Outgoing {
+        std::string method, target, body, contentType, actionId;
+        bool kept = false;    // in the outbox file too
+        bool unsent = false;  // a read asked for while requests waited for the server
+    };
+    // Worker thread. `answered`: whether the server answered the sign-in (false: not reached).
+    bool signIn(bool* answered = nullptr);
+    void enqueue(Outgoing out, ReplyHandler onReply);
+    net::HttpReply sendUntilAnswered(const Outgoing& out);  // worker thread
     void applyProfile(const rapidjson::Value& player);
     void onSocketMessage(const std::string& text);  // socket thread
     void unreachable(const std::string& why);
@@ -110,16 +128,19 @@ class ServerJava {
         std::string id, json;
         std::chrono::steady_clock::time_point sent;
     };
-    std::deque<Action> actions_;  // under mutex_: sent, not yet answered
-    std::string actionPrefix_;
-    std::atomic<std::int64_t> actionCount_{0};
+    std::deque<Action> socketActions_;        // under mutex_: sent, not yet answered
     void onAck(const rapidjson::Value& ack);  // socket thread
     void onTick();                            // socket thread
     std::unique_ptr<net::Socket> socket_;
-    bool stopping_ = false;  // under mutex_
+    bool stopping_ = false;          // under mutex_
+    std::condition_variable woken_;  // a back-off cut short by the shutdown
+    std::unique_ptr<OutboxFile> outbox_;
     RoomBook rooms_;
     std::unique_ptr<net::Worker> worker_;
     std::atomic<int> pending_{0};
+    std::atomic<bool> waitingForServer_{false};
+    std::string actionPrefix_;  // random, one per launch
+    std::atomic<std::uint64_t> actionCount_{0};
     bool awaitingResult_ = false;
     // Socket thread: the last numbered push handled, and the numbering it belongs to.
     std::int64_t lastSeq_ = 0;

@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary request bodies (and query texts) sent to every route of the
-// HTTP API, signed in, on an in-memory SQLite database. Every answer is one of the API's
-// statuses with a JSON object body; a refusal carries a sentence; nothing crashes.
+// HTTP API, signed in, on an in-memory SQLite database, with or without one of a few action
+// ids (so that ids come again, on the same route or another). Every answer is one of the
+// API's statuses with a JSON object body; a refusal carries a sentence; nothing crashes.
 #include <rapidjson/document.h>
 
 #include <array>
@@ -76,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         req.body = rest;
     }
     req.token = w.token;
+    static const char* const kActionIds[] = {nullptr, "fuzz-a", "fuzz-b", "not an id"};
+    if (const char* id = kActionIds[data[0] / kRoutes.size() % 4]) req.actionId = id;
     const ApiResponse res = handleApi(*w.domain, req);
     static constexpr int kStatuses[] = {200, 400, 401, 402, 403, 404, 409, 429, 503};
     bool known = false;

@@ -72,7 +72,8 @@ std::string ServerProcess::log() const {
 std::pair<int, std::string> ServerProcess::request(const std::string& method,
                                                    const std::string& target,
                                                    const std::string& token,
-                                                   const std::string& body) {
+                                                   const std::string& body,
+                                                   const std::string& actionId) {
     asio::io_context ioc;
     beast::tcp_stream stream(ioc);
     beast::error_code ec;
@@ -81,6 +82,7 @@ std::pair<int, std::string> ServerProcess::request(const std::string& method,
     http::request<http::string_body> req{http::string_to_verb(method), target, 11};
     req.set(http::field::host, "127.0.0.1");
     if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
+    if (!actionId.empty()) req.set("Action-Id", actionId);
     req.body() = body;
     req.prepare_payload();
     http::write(stream, req, ec);

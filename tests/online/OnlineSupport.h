@@ -24,9 +24,11 @@ class ServerProcess {
     ServerProcess& operator=(const ServerProcess&) = delete;
     unsigned short port() const { return port_; }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    // One request with the given bearer token; the status and body.
+    // One request with the given bearer token (and action id, when not empty); the status and
+    // body.
     std::pair<int, std::string> request(const std::string& method, const std::string& target,
-                                        const std::string& token, const std::string& body = {});
+                                        const std::string& token, const std::string& body = {},
+                                        const std::string& actionId = {});
     // What the server wrote to its standard error: one line per request ("POST /v1/rooms 200
     // 0.41ms").
     std::string log() const;

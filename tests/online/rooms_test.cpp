@@ -878,13 +878,15 @@ TEST_F(RoomsThroughAProxy, AStalledServerFreezesNoTapAndNoFrame) {
     messageBoxes(ann);
     ASSERT_TRUE(tapText(ann, "Friday"));
     EXPECT_LT(longestFrameMs(ann), kFrameBoundMs) << "the room";
-    // Ann deals; the server keeps no answer; the wait ends with a message.
+    // Ann deals; the server keeps no answer (the request is sent again until it gets one); the
+    // wait, on the game's clock, ends with a message.
     std::vector<std::string> told;
     const std::string refused =
         english("Ooops!") + " / " +
         english("The room match could not be started, please try again later");
-    for (int i = 0; i < 60 && std::find(told.begin(), told.end(), refused) == told.end(); ++i) {
+    for (int i = 0; i < 80 && std::find(told.begin(), told.end(), refused) == told.end(); ++i) {
         wait(ann, 0.1);
+        ann.advance(0.4);
         if (i == 10) {
             EXPECT_GT(shown(ann, field("class", "LoadingScene")), 0u) << "waiting";
         }
@@ -892,7 +894,7 @@ TEST_F(RoomsThroughAProxy, AStalledServerFreezesNoTapAndNoFrame) {
         EXPECT_LT(longestFrameMs(ann), kFrameBoundMs) << "frame " << i;
     }
     EXPECT_NE(std::find(told.begin(), told.end(), refused), told.end());
-    wait(ann, 1);
+    wait(ann, 1.5);
     EXPECT_EQ(sceneOf(ann), "KXMainMenu");
     EXPECT_LT(longestFrameMs(ann), kFrameBoundMs);
     proxy.resume();

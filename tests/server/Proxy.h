@@ -1,7 +1,9 @@
 // A TCP proxy on loopback for the tests, put between a server process and redis-server: what
 // the clients send is forwarded `delay` later (a slow link), what the target answers at once;
 // pause() stops forwarding either way while keeping every connection open (a stalled link),
-// resume() sends what was held, in order. Runs on a thread of its own until destroyed.
+// holdAnswers() only what the target answers (the requests arrive, their answers are lost when
+// the client gives up), resume() sends what was held, in order. Runs on a thread of its own
+// until destroyed.
 #pragma once
 
 #include <array>
@@ -32,8 +34,9 @@ class Proxy {
         thread_.join();
     }
     unsigned short port() const { return acceptor_.local_endpoint().port(); }
-    void pause() { setPaused(true); }
-    void resume() { setPaused(false); }
+    void pause() { setPaused(true, true); }
+    void holdAnswers() { setPaused(false, true); }
+    void resume() { setPaused(false, false); }
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -98,10 +101,10 @@ class Proxy {
             });
         }
     };
-    void setPaused(bool paused) {
-        net::post(ioc_, [this, paused] {
-            paused_ = paused;
-            if (paused) return;
+    void setPaused(bool up, bool down) {
+        net::post(ioc_, [this, up, down] {
+            pausedUp_ = up;
+            pausedDown_ = down;
             for (auto& weak : ways_)
                 if (auto way = weak.lock()) way->forward();
         });
@@ -119,7 +122,8 @@ class Proxy {
             if (!ec) {
                 for (bool upwards : {true, false}) {
                     auto way = std::make_shared<Way>(
-                        pipe, upwards, upwards ? delay_ : std::chrono::milliseconds(0), paused_);
+                        pipe, upwards, upwards ? delay_ : std::chrono::milliseconds(0),
+                        upwards ? pausedUp_ : pausedDown_);
                     way->read();
                     ways_.push_back(way);
                 }
@@ -130,8 +134,8 @@ class Proxy {
 
     unsigned short target_;
     std::chrono::milliseconds delay_;
-    bool paused_ = false;                   // on the proxy's thread
-    std::vector<std::weak_ptr<Way>> ways_;  // on the proxy's thread
+    bool pausedUp_ = false, pausedDown_ = false;  // on the proxy's thread
+    std::vector<std::weak_ptr<Way>> ways_;        // on the proxy's thread
     net::io_context ioc_;
     tcp::acceptor acceptor_;
     std::thread thread_;

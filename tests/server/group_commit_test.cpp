@@ -14,6 +14,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "PostgresCluster.h"
 #include "front/StorageWorkers.h"
@@ -111,6 +112,39 @@ TEST_P(GroupCommit, AFailedStatementSpoilsTheWholeBatch) {
     // The connection serves again, one transaction per operation.
     EXPECT_TRUE(a_->applyChanges({loss()}, "", 3).ok());
     EXPECT_EQ(lossesSeenByOther(), 1);
+}
+
+// Two writers and one action id: the claim of the second waits for the batch of the first,
+// then finds the answer that batch kept, or claims the id itself when that batch was rolled
+// back.
+TEST_P(GroupCommit, AClaimOfAnIdThatABatchHoldsWaitsForThatBatch) {
+    const std::string request = "POST /v1/coins/spend";
+    for (const bool commits : {true, false}) {
+        const std::string id = commits ? "kept" : "rolled-back";
+        ASSERT_TRUE(a_->beginBatch().ok());
+        auto claimed = a_->claimAction(ann_.id, id, request, 2);
+        ASSERT_TRUE(claimed.ok() && !claimed.value()) << id;
+        ASSERT_TRUE(a_->keepAnswer(ann_.id, id, 200, R"({"first":true})").ok());
+        auto second = std::async(std::launch::async,
+                                 [&] { return b_->claimAction(ann_.id, id, request, 3); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it reach the wait
+        if (!commits) {
+            PlayerRow clash;  // Ann's service id again: the batch is spoiled
+            clash.serviceId = "gA";
+            clash.invitationId = "iC";
+            ASSERT_FALSE(a_->signIn("cy", "Cy", "hash-cy", clash, 2).ok());
+        }
+        EXPECT_EQ(a_->endBatch().ok(), commits);
+        auto found = second.get();
+        ASSERT_TRUE(found.ok()) << id << ": " << found.fault().message;
+        if (commits) {
+            ASSERT_TRUE(found.value().has_value()) << "the answer the batch kept";
+            EXPECT_EQ(found.value()->status, 200);
+            EXPECT_EQ(found.value()->body, R"({"first":true})");
+        } else {
+            EXPECT_FALSE(found.value().has_value()) << "nothing of the batch stayed";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GroupCommit, ::testing::Values("sqlite", "postgres"),

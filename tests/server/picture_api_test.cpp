@@ -181,9 +181,9 @@ TEST(PictureMigration, AnAddressOfAnotherSiteDoesNotSurviveTheUpgrade) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
-                           "DROP TABLE pictures; DROP TABLE achievements; DROP TABLE "
-                           "live_matches; DROP TABLE live_records; DELETE FROM schema_version WHERE version >= 3; "
-                           "UPDATE players SET picture = "
+                           "DROP TABLE action_answers; DROP TABLE live_records; DROP TABLE "
+                           "live_matches; DROP TABLE pictures; DROP TABLE achievements; DELETE "
+                           "FROM schema_version WHERE version >= 3; UPDATE players SET picture = "
                            "'https://elsewhere.example/track.png'",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);

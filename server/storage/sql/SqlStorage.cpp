@@ -908,6 +908,61 @@ class SqlStorage final : public Storage {
         });
     }
 
+    // -----------------------------------------------------------------------------------
+    // Action ids
+
+    Outcome<std::optional<KeptAnswer>> claimAction(Id player, const std::string& id,
+                                                   const std::string& request,
+                                                   std::int64_t now) override {
+        return tx<std::optional<KeptAnswer>>([&]() -> Outcome<std::optional<KeptAnswer>> {
+            // PostgreSQL: a claim of the same id by a batch still open waits for it here.
+            Stmt claim(db_,
+                       "INSERT INTO action_answers (player_id, action_id, request, status, body, "
+                       "at) VALUES (?, ?, ?, 0, '', ?) ON CONFLICT DO NOTHING");
+            claim.bind(player).bind(id).bind(request).bind(now);
+            claim.run();
+            if (claim.affected() == 1) return std::optional<KeptAnswer>();
+            Stmt kept(db_,
+                      "SELECT request, status, body FROM action_answers WHERE player_id = ? AND "
+                      "action_id = ?");
+            kept.bind(player).bind(id);
+            if (!kept.row())  // purged between the two statements
+                return refuse(Refusal::Conflict, "The action is being carried out; try again.");
+            return std::optional<KeptAnswer>(
+                KeptAnswer{kept.text(0), static_cast<int>(kept.i64(1)), kept.text(2)});
+        });
+    }
+
+    Outcome<Done> keepAnswer(Id player, const std::string& id, int status,
+                             const std::string& body) override {
+        return tx<Done>([&]() -> Outcome<Done> {
+            Stmt s(db_,
+                   "UPDATE action_answers SET status = ?, body = ? WHERE player_id = ? AND "
+                   "action_id = ?");
+            s.bind(status).bind(body).bind(player).bind(id);
+            s.run();
+            return Done{};
+        });
+    }
+
+    Outcome<Done> dropAction(Id player, const std::string& id) override {
+        return tx<Done>([&]() -> Outcome<Done> {
+            Stmt s(db_, "DELETE FROM action_answers WHERE player_id = ? AND action_id = ?");
+            s.bind(player).bind(id);
+            s.run();
+            return Done{};
+        });
+    }
+
+    Outcome<std::int64_t> purgeActions(std::int64_t before) override {
+        return tx<std::int64_t>([&]() -> Outcome<std::int64_t> {
+            Stmt s(db_, "DELETE FROM action_answers WHERE at < ?");
+            s.bind(before);
+            s.run();
+            return s.affected();
+        });
+    }
+
     Outcome<Done> analyticsEvent(Id player, const std::string& screen, const std::string& platform,
                                  const std::string& type, const std::string& label,
                                  std::int64_t now) override {
