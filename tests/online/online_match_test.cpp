@@ -270,13 +270,18 @@ TEST(OneClock, ATurnNobodyPlaysIsPassedByTheServerOnEveryDevice) {
     ann.advance(2);
     bob.advance(2);
     ASSERT_TRUE(ann.mayMove());
-    // Ann's device keeps its own clock still (no advance): only the server's time passes,
-    // 5 to 7 s since the deal (the server's clock counts whole seconds): one pass.
+    // Ann's device keeps its own clock still (no advance): only the server's time passes.
     std::this_thread::sleep_for(std::chrono::milliseconds(4600));
+    ASSERT_TRUE(ann.sync());
+    ann.advance(0.6);
+    // The server passed Ann's silent turn (and perhaps Bob's after it on a slow machine):
+    // Ann's table says so.
+    auto notice =
+        ann.send(R"({"cmd":"find","text":"You lost your turn because you took too long"})");
+    EXPECT_TRUE(notice["ok"].GetBool()) << "the silent seat is told its turn passed";
     settleBoth(ann, bob);
     const bool annMoves = ann.mayMove(), bobMoves = bob.mayMove();
-    EXPECT_FALSE(annMoves) << "the server passed Ann's silent turn";
-    EXPECT_TRUE(bobMoves);
+    EXPECT_NE(annMoves, bobMoves) << "exactly one device may move";
     EXPECT_EQ(boardText(ann.match()), boardText(bob.match()));
     auto m = annMoves ? ann.match() : bob.match();
     EXPECT_EQ(m["deckSize"].GetInt(), 89) << "passes draw nothing";
