@@ -23,6 +23,11 @@ class ServerProcess {
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
     unsigned short port() const { return port_; }
+    // kill -9, and waits for the end.
+    void kill();
+    // Starts it again on the same database and settings: on the same port when that can be
+    // bound again, else on a new one (port() tells); false when it did not start.
+    bool restart();
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     // One request with the given bearer token; the status and body.
     std::pair<int, std::string> request(const std::string& method, const std::string& target,
@@ -32,7 +37,10 @@ class ServerProcess {
     std::string log() const;
 
   private:
+    void launch(const std::string& listen);
+
     std::filesystem::path dir_;
+    std::vector<std::string> args_;
     int pid_ = -1;
     unsigned short port_ = 0;
 };
@@ -50,6 +58,10 @@ std::optional<Play> choosePlay(const rapidjson::Value& match, int chip, Style st
 class OnlineGame {
   public:
     OnlineGame(const ServerProcess& server, const std::string& name,
+               const std::vector<std::string>& extra = {});
+    // A game speaking to the server at `url` (a proxy in front of it); `extra` may name its
+    // own --seed.
+    OnlineGame(const std::string& url, const std::string& name,
                const std::vector<std::string>& extra = {});
     ~OnlineGame();
     bool ok(const std::string& line);

@@ -259,7 +259,7 @@ struct FaultProxy::Impl {
     }
 
     void scheduleNext() {
-        if (!faultsOn) return;
+        if (!faultsOn || settings.betweenFaults <= milliseconds(0)) return;
         // A fault whose wait was interrupted by switching faults off comes first again.
         if (!pending) pending = planner.next();
         faultTimer.expires_after(pending->gap);
@@ -432,13 +432,15 @@ std::size_t FaultProxy::faultsApplied() const {
 std::string FaultProxy::describe() const {
     const FaultSettings& s = impl_->settings;
     char head[256];
-    std::snprintf(head, sizeof head,
-                  "fault proxy %s: seed %llu; delay %lld ± %lld ms, a fault every %lld ms on "
-                  "average, cuts of %lld to %lld ms\n",
+    std::snprintf(head, sizeof head, "fault proxy %s: seed %llu; delay %lld ± %lld ms, ",
                   name_.c_str(), static_cast<unsigned long long>(seed_),
-                  static_cast<long long>(s.delay.count()), static_cast<long long>(s.jitter.count()),
+                  static_cast<long long>(s.delay.count()),
+                  static_cast<long long>(s.jitter.count()));
+    std::string text = head;
+    if (s.betweenFaults <= milliseconds(0)) return text + "no cuts or resets\n" + record();
+    std::snprintf(head, sizeof head, "a fault every %lld ms on average, cuts of %lld to %lld ms\n",
                   static_cast<long long>(s.betweenFaults.count()),
                   static_cast<long long>(s.cutMin.count()),
                   static_cast<long long>(s.cutMax.count()));
-    return head + record();
+    return text + head + record();
 }
