@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -20,27 +21,34 @@ namespace asio = boost::asio;
 ServerProcess::ServerProcess(const std::string& name, const std::string& settingsJson,
                              const std::string& db, std::vector<std::string> extra)
     : dir_(freshDataDir("server-" + name)) {
-    const std::string portFile = (dir_ / "port").string();
     const std::string settings = (dir_ / "settings.json").string();
     // The game's own board layout and draw pile, which the server checks moves against.
-    std::vector<std::string> args = {QUINTARA_SERVER_BINARY,
-                                     "--listen",
-                                     "127.0.0.1:0",
-                                     "--db",
-                                     db.empty() ? "sqlite:" + (dir_ / "q.db").string() : db,
-                                     "--port-file",
-                                     portFile,
-                                     "--cards",
-                                     gameAssets() + "/card.plist"};
+    args_ = {QUINTARA_SERVER_BINARY,
+             "--db",
+             db.empty() ? "sqlite:" + (dir_ / "q.db").string() : db,
+             "--port-file",
+             (dir_ / "port").string(),
+             "--cards",
+             gameAssets() + "/card.plist"};
     if (!settingsJson.empty()) {
         std::ofstream(settings) << settingsJson;
-        args.insert(args.end(), {"--settings", settings});
+        args_.insert(args_.end(), {"--settings", settings});
     }
-    args.insert(args.end(), extra.begin(), extra.end());
+    args_.insert(args_.end(), extra.begin(), extra.end());
+    launch("127.0.0.1:0");
+}
+
+void ServerProcess::launch(const std::string& listen) {
+    const std::string portFile = (dir_ / "port").string();
+    std::error_code ignored;
+    fs::remove(portFile, ignored);
+    port_ = 0;
+    std::vector<std::string> args = args_;
+    args.insert(args.begin() + 1, {"--listen", listen});
     const std::string logFile = (dir_ / "log").string();
     pid_ = ::fork();
     if (pid_ == 0) {
-        const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         ::dup2(log, 2);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -52,7 +60,26 @@ ServerProcess::ServerProcess(const std::string& name, const std::string& setting
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         std::ifstream in(portFile);
         in >> port_;
+        if (port_ == 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;  // it did not start (the address is taken)
+            break;
+        }
     }
+}
+
+void ServerProcess::kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+bool ServerProcess::restart() {
+    const unsigned short before = port_;
+    kill();
+    launch("127.0.0.1:" + std::to_string(before));
+    if (port_ == 0) launch("127.0.0.1:0");
+    return port_ != 0;
 }
 
 ServerProcess::~ServerProcess() {
@@ -191,9 +218,11 @@ std::string boardText(const rapidjson::Value& match) {
 
 OnlineGame::OnlineGame(const std::string& url, const std::string& name,
                        const std::vector<std::string>& extra)
-    : dir_(freshDataDir("online-" + name)), args_{"--seed",   "7",  "--services",  "server",
-                                                  "--server", url,  "--data-dir",  dir_,
-                                                  "--name",   name, "--device-id", "dev-" + name} {
+    : dir_(freshDataDir("online-" + name)), args_{"--services",  "server",     "--server", url,
+                                                  "--data-dir",  dir_,         "--name",   name,
+                                                  "--device-id", "dev-" + name} {
+    if (std::find(extra.begin(), extra.end(), "--seed") == extra.end())
+        args_.insert(args_.end(), {"--seed", "7"});
     args_.insert(args_.end(), extra.begin(), extra.end());
     game_ = std::make_unique<GameProcess>(args_);
 }

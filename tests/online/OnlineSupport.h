@@ -23,6 +23,11 @@ class ServerProcess {
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
     unsigned short port() const { return port_; }
+    // kill -9, and waits for the end.
+    void kill();
+    // Starts it again on the same database and settings: on the same port when that can be
+    // bound again, else on a new one (port() tells); false when it did not start.
+    bool restart();
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     // One request with the given bearer token (and action id, when not empty); the status and
     // body.
@@ -34,7 +39,10 @@ class ServerProcess {
     std::string log() const;
 
   private:
+    void launch(const std::string& listen);
+
     std::filesystem::path dir_;
+    std::vector<std::string> args_;
     int pid_ = -1;
     unsigned short port_ = 0;
 };
@@ -54,7 +62,8 @@ class OnlineGame {
     OnlineGame(const ServerProcess& server, const std::string& name,
                const std::vector<std::string>& extra = {})
         : OnlineGame(server.url(), name, extra) {}
-    // A game that reaches its server at `url` (a proxy in front of it).
+    // A game speaking to the server at `url` (a proxy in front of it); `extra` may name its
+    // own --seed.
     OnlineGame(const std::string& url, const std::string& name,
                const std::vector<std::string>& extra = {});
     ~OnlineGame();
