@@ -75,10 +75,8 @@ void ServerProcess::kill() {
 }
 
 bool ServerProcess::restart() {
-    const unsigned short before = port_;
     kill();
-    launch("127.0.0.1:" + std::to_string(before));
-    if (port_ == 0) launch("127.0.0.1:0");
+    launch("127.0.0.1:0");
     return port_ != 0;
 }
 

@@ -25,8 +25,8 @@ class ServerProcess {
     unsigned short port() const { return port_; }
     // kill -9, and waits for the end.
     void kill();
-    // Starts it again on the same database and settings: on the same port when that can be
-    // bound again, else on a new one (port() tells); false when it did not start.
+    // Starts it again on the same database and settings, on a port of its own (port() tells;
+    // a proxy in front keeps the address the games know); false when it did not start.
     bool restart();
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     // One request with the given bearer token (and action id, when not empty); the status and
