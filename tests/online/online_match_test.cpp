@@ -465,7 +465,8 @@ TEST(Prices, TheSettingsPricesReachTheGameAndAVoiceMessageIsChargedOnceForEachSt
     ASSERT_TRUE(ann.sync());
     ASSERT_TRUE(bob.sync());
     bool heard = false;
-    for (const auto& p : bob.send(R"({"cmd":"sounds"})")["played"].GetArray())
+    const auto played = bob.send(R"({"cmd":"sounds"})");
+    for (const auto& p : played["played"].GetArray())
         heard = heard || std::string(p["file"].GetString()).rfind("sounds/american/hello", 0) == 0;
     EXPECT_TRUE(heard) << "the other device plays the clip";
     EXPECT_EQ(counter(profileOf(server, ann), "coins"), 900);
