@@ -2,6 +2,7 @@
 
 #include "game/core/KXSharedData.h"
 #include "game/core/MatchReport.h"
+#include "game/core/Prices.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/RoomMatch.h"
 #include "game/screens/ScreenOpener.h"
@@ -102,6 +103,13 @@ bool writeShared(const rapidjson::Value&, qe::JsonWriter& w, std::string&) {
     strings(w, "purchasedVoiceMessages", s->purchasedVoiceMessages);
     w.Key("imageCacheSize");
     w.Uint(static_cast<unsigned>(s->imageCache.size()));
+    w.Key("prices");
+    w.StartObject();
+    for (const PriceKey& k : priceKeys()) {
+        w.Key(k.key);
+        w.Int(s->prices.*(k.member));
+    }
+    w.EndObject();
     // The multiplayer bridge's own state.
     KXMultiplayerBridge* mp = KXMultiplayerBridge::shared();
     w.Key("multiplayer");

@@ -130,6 +130,12 @@ bool KXGameplay::init() {
             },
             entry.first);
     }
+    centre.addObserver(
+        this,
+        [this](qe::Ref* object) {
+            if (auto* request = dynamic_cast<qe::StringRef*>(object)) spendRefused(request->value);
+        },
+        "REQUEST_REFUSED");
     playSound("sounds/cardsShuffle1.mp3");
 
     buildTable();

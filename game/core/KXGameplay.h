@@ -114,6 +114,10 @@ class KXGameplay : public qe::Layer, public TGestureHandler {
     // The status bar's coin label from the stored "coins", at once after a coin change.
     void rewriteCoinLabel();
     void one_eye_jack_cheat(qe::Ref* sender);
+    // The backend refused the spend `request` (REQUEST_REFUSED, its reason's name): the hint's
+    // hands go; the card of a refused power-up, while still held, is itself again.
+    void spendRefused(const std::string& request);
+    static constexpr const char* kHintHandName = "hintHand";
 
     // ---- buttons ----------------------------------------------------------------------
     void backBtn(qe::Ref* sender);
@@ -150,8 +154,6 @@ class KXGameplay : public qe::Layer, public TGestureHandler {
     static constexpr float kCardScale = 0.4f;
     static constexpr int kMoveSeconds = 30;
     static constexpr double kComputerDelay = 3.5;
-    static constexpr int kHintPrice = 150;
-    static constexpr int kCheatPrice = 500;
     static constexpr int kCheatLimit = 2;
 
     // ---- the table --------------------------------------------------------------------
@@ -203,6 +205,9 @@ class KXGameplay : public qe::Layer, public TGestureHandler {
     bool winnerPending = false;
     std::vector<std::string> winnerNames;
     int cheatUses = 0;
+    // The card the last paid power-up converted, and its jack flags before it.
+    Card* powerUpCard = nullptr;
+    bool powerUpWasJack = false, powerUpWasOneEyed = false;
 
     // Set by the online match flow: sends the local play on `cell` and passes the local
     // turn without a move. Without them an online play or timeout stops at the local side.

@@ -15,6 +15,7 @@
 #include "engine/storage/KeyValueStore.h"
 #include "game/core/KXGameplay.h"
 #include "game/core/KXSharedData.h"
+#include "game/core/Prices.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/ParseX_Android.h"
 #include "game/progress/StatusBar.h"
@@ -264,8 +265,8 @@ void KXGameplay::annouceWinner(int chip) {
     if (isOnline()) {
         if (chip == localChip()) {
             backend->updateWinLose(true);
-            backend->updateCoins(50);
-            backend->updateXp(3);
+            backend->updateCoins(prices().onlineWinCoins, CounterReason::OnlineWin);
+            backend->updateXp(prices().onlineWinXp, CounterReason::OnlineWin);
         } else {
             backend->updateWinLose(false);
         }
@@ -279,8 +280,8 @@ void KXGameplay::annouceWinner(int chip) {
             !shared->isAutoPilot && shared->computerLevel == quintara::rules::ComputerLevel::Hard;
         dropDownNotification(localised(atHard ? "You Win at Hard" : "You Win"), true);
         winningAnimation(chip, kOfflineWinMode);
-        backend->updateCoins(20);
-        backend->updateXp(1);
+        backend->updateCoins(prices().offlineWinCoins, CounterReason::OfflineWin);
+        backend->updateXp(prices().offlineWinXp, CounterReason::OfflineWin);
         rewriteCoinLabel();
     } else {
         backend->updateWinLose(false);

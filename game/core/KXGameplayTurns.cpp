@@ -14,6 +14,7 @@
 #include "engine/storage/KeyValueStore.h"
 #include "game/core/KXGameplay.h"
 #include "game/core/KXSharedData.h"
+#include "game/core/Prices.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/ParseX_Android.h"
 #include "game/progress/Notification.h"
@@ -264,11 +265,12 @@ void KXGameplay::nextMoveBtn(qe::Ref*) {
         isOnline() ? (!turnFlags.empty() && turnFlags[0])
                    : KXSharedData::getSharedInstance()->currentTurn == rules::kLocalTurnLabel;
     if (!available || gameOver) return;
-    if (qe::KeyValueStore::getInstance().getIntegerForKey("coins") < kHintPrice) {
-        oops("You do not have enough coins , you need 150 coins");
+    const int price = prices().hintPrice;
+    if (qe::KeyValueStore::getInstance().getIntegerForKey("coins") < price) {
+        qe::messageBox(notEnoughCoinsText(price), localised("Ooops!"));
         return;
     }
-    ParseX_Android::shared()->updateCoins(-kHintPrice);
+    ParseX_Android::shared()->updateCoins(-price, CounterReason::Hint);
     rewriteCoinLabel();
     nextMoveCalculater();
 }
@@ -295,6 +297,7 @@ void KXGameplay::nextMoveCalculater() {
         hand->setScale(scale);
         hand->setAnchorPoint({0.5f, 0});
         hand->setPosition(target->getPosition());
+        hand->setName(kHintHandName);
         menu->addChild(hand, kHandIconZ);
         hand->runAction(qe::Sequence::create(qe::DelayTime::create(kHandIconSeconds),
                                              qe::RemoveSelf::create()));
@@ -311,12 +314,33 @@ void KXGameplay::one_eye_jack_cheat(qe::Ref*) {
         oops("You cannot use it more than twice");
         return;
     }
-    if (qe::KeyValueStore::getInstance().getIntegerForKey("coins") >= kCheatPrice) {
-        ParseX_Android::shared()->updateCoins(-kCheatPrice);
+    const int price = prices().powerUpPrice;
+    if (qe::KeyValueStore::getInstance().getIntegerForKey("coins") >= price) {
+        ParseX_Android::shared()->updateCoins(-price, CounterReason::PowerUp);
         rewriteCoinLabel();
+        powerUpCard = selectedCard;
+        powerUpWasJack = selectedCard->isJack;
+        powerUpWasOneEyed = selectedCard->isOneEyeJack;
         selectedCard->jack(true);
         selectedCard->oneEyeJack(true);
     } else {
-        oops("You do not have enough coins , you need 500 coins");
+        qe::messageBox(notEnoughCoinsText(price), localised("Ooops!"));
     }
+}
+
+void KXGameplay::spendRefused(const std::string& request) {
+    if (request == counterReasonName(CounterReason::Hint)) {
+        for (qe::Menu* menu : {boardMenu, handMenu}) {
+            if (!menu) continue;
+            while (qe::Node* hand = menu->getChildByName(kHintHandName)) hand->removeFromParent();
+        }
+    } else if (request == counterReasonName(CounterReason::PowerUp)) {
+        // Not paid: the card is itself again while it is still held (the press counts, as an
+        // unpaid one does). One already played was refused by the server with its move.
+        if (!powerUpCard || !inHand(playerHand, powerUpCard)) return;
+        powerUpCard->jack(powerUpWasJack);
+        powerUpCard->oneEyeJack(powerUpWasOneEyed);
+        powerUpCard = nullptr;
+    }
+    rewriteCoinLabel();
 }

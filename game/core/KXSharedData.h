@@ -10,6 +10,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
 #include "engine/storage/Value.h"
+#include "game/core/Prices.h"
 
 // Where the lists of a room match (`roomBoardData`, `roomPlayerCards`, `removedFullHandCards`)
 // stand: asked for with getMatch or createMatch, then complete or not delivered at all.
@@ -105,6 +106,8 @@ class KXSharedData : public qe::Node {
     std::string soundShopCategory;
     std::vector<std::string> purchasedVoiceMessages;
     std::vector<qe::Sprite*> leaderboardPhotos;
+    // What the backend charges and credits, as the screens show and check it (setPrices).
+    Prices prices;
 
   private:
     KXSharedData();

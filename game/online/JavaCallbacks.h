@@ -128,6 +128,16 @@ JNIEXPORT jstring JNICALL Java_com_vessik_ParseX_getDateString(JNIEnv* env, jobj
 JNIEXPORT void JNICALL Java_com_vessik_ParseX_customMessageBox(JNIEnv* env, jobject thiz);
 JNIEXPORT void JNICALL Java_com_vessik_ParseX_customMessageBoxInvite(JNIEnv* env, jobject thiz,
                                                                      jstring text);
+// The backend's prices and rewards, a JSON object under the server's setting names.
+JNIEXPORT void JNICALL Java_com_vessik_ParseX_setPrices(JNIEnv* env, jobject thiz, jstring json);
+// A request the backend refused: its name (a counter reason, "rename", "referrer"), the
+// server's code and sentence. Shown in the interface language; "REQUEST_REFUSED" follows.
+JNIEXPORT void JNICALL Java_com_vessik_ParseX_requestRefused(JNIEnv* env, jobject thiz,
+                                                             jstring request, jstring code,
+                                                             jstring error);
+// A request the backend accepted that a screen waits for: "REQUEST_ACCEPTED" with its name.
+JNIEXPORT void JNICALL Java_com_vessik_ParseX_requestAccepted(JNIEnv* env, jobject thiz,
+                                                              jstring request);
 
 // com/vessik/wrapper/KXWrapper and the host activity
 JNIEXPORT void JNICALL Java_com_vessik_wrapper_KXWrapper_tournamentSuccess(JNIEnv* env,

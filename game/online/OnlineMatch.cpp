@@ -15,6 +15,7 @@
 #include "engine/storage/KeyValueStore.h"
 #include "game/core/KXGameplay.h"
 #include "game/core/KXSharedData.h"
+#include "game/core/Prices.h"
 #include "game/online/JavaCall.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/ParseX_Android.h"
@@ -234,8 +235,8 @@ void playerLeft(KXGameplay* scene, const std::string& name) {
     scene->dropDownNotification(localised("You Win"), false);
     ParseX_Android* backend = ParseX_Android::shared();
     backend->updateWinLose(true);
-    backend->updateXp(3);
-    backend->updateCoins(50);
+    backend->updateXp(prices().onlineWinXp, CounterReason::OnlineWin);
+    backend->updateCoins(prices().onlineWinCoins, CounterReason::OnlineWin);
     const bool arabic = qe::KeyValueStore::getInstance().getBoolForKey("LANGUAGE");
     const std::string left = localised("Left!");
     scene->dropDownNotification(arabic ? left + " " + name : name + " " + left, true);

@@ -8,6 +8,7 @@
 #include "game/online/JavaCallbacks.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/ParseBridge.h"
+#include "game/online/Refusals.h"
 #include "game/screens/LanguageManager.h"
 
 namespace {
@@ -307,6 +308,34 @@ jstring Java_com_vessik_ParseX_getDateString(JNIEnv* env, jobject) {
     std::string text = callbacks::answerOnMainThread<std::string>(
         [] { return store().getStringForKey("lastOpened"); });
     return env->NewStringUTF(text.c_str());
+}
+
+// ---- Prices and refusals --------------------------------------------------------------------
+
+void Java_com_vessik_ParseX_setPrices(JNIEnv* env, jobject, jstring json) {
+    callbacks::onMainThread([text = callbacks::readString(env, json)] {
+        std::string problem;
+        if (!shared()->prices.read(text, problem))
+            qe::log("setPrices: %s; the prices held stay for it", problem.c_str());
+    });
+}
+
+void Java_com_vessik_ParseX_requestRefused(JNIEnv* env, jobject, jstring request, jstring code,
+                                           jstring error) {
+    callbacks::onMainThread([what = callbacks::readString(env, request),
+                             why = callbacks::readString(env, code),
+                             said = callbacks::readString(env, error)] {
+        qe::log("The backend refused %s (%s): %s", what.c_str(), why.c_str(), said.c_str());
+        LanguageManager* texts = LanguageManager::getInstance();
+        qe::messageBox(refusalText(what, why, said), texts->getStringForKey("Ooops!"));
+        callbacks::postText("REQUEST_REFUSED", what);
+    });
+}
+
+void Java_com_vessik_ParseX_requestAccepted(JNIEnv* env, jobject, jstring request) {
+    callbacks::onMainThread([what = callbacks::readString(env, request)] {
+        callbacks::postText("REQUEST_ACCEPTED", what);
+    });
 }
 
 // ---- Message boxes --------------------------------------------------------------------------

@@ -151,10 +151,36 @@ void ParseX_Android::clearArrays() {
 void ParseX_Android::updateWinLose(bool won) {
     javacall::callVoid(kClass, "updateWinLose", "(Z)V", won);
 }
-void ParseX_Android::updateCoins(int delta) {
+const char* counterReasonName(CounterReason reason) {
+    switch (reason) {
+        case CounterReason::Hint:
+            return "hint";
+        case CounterReason::PowerUp:
+            return "power-up";
+        case CounterReason::VoiceSend:
+            return "voice-send";
+        case CounterReason::RoomVoice:
+            return "room-voice";
+        case CounterReason::VoiceBuy:
+            return "voice-buy";
+        case CounterReason::Room:
+            return "room";
+        case CounterReason::OnlineWin:
+            return "online-win";
+        case CounterReason::OfflineWin:
+            return "offline-win";
+    }
+    return "";
+}
+
+void ParseX_Android::updateCoins(int delta, CounterReason reason) {
+    javacall::callVoid(kClass, "setCounterReason", "(Ljava/lang/String;)V",
+                       counterReasonName(reason));
     javacall::callVoid(kClass, "updateCoins", "(I)V", delta);
 }
-void ParseX_Android::updateXp(int delta) {
+void ParseX_Android::updateXp(int delta, CounterReason reason) {
+    javacall::callVoid(kClass, "setCounterReason", "(Ljava/lang/String;)V",
+                       counterReasonName(reason));
     javacall::callVoid(kClass, "updateXp", "(I)V", delta);
 }
 void ParseX_Android::updateAchievements() {
@@ -174,8 +200,8 @@ void ParseX_Android::getleadrBoardData(int /*skip*/, int limit) {
     javacall::callVoid(kClass, "getLeaderboardData", "(I)V", limit);
 }
 
-void ParseX_Android::useRefererCode(const char* code) {
-    javacall::callVoid(kClass, "useRefererCode", "(Ljava/lang/String;)V", code);
+bool ParseX_Android::useRefererCode(const char* code) {
+    return javacall::callVoid(kClass, "useRefererCode", "(Ljava/lang/String;)V", code);
 }
 
 void ParseX_Android::playVideo(const std::string& text) {

@@ -8,6 +8,23 @@
 #include <string>
 #include <vector>
 
+// What a coin or experience change is for. The Java side learns it just before the change
+// (setCounterReason) and asks the server for that, never for an amount: the server keeps the
+// prices, and knows which changes another request pays or which it credits itself.
+enum class CounterReason {
+    Hint,
+    PowerUp,
+    VoiceSend,   // a voice message sent in a real-time or auto-pilot match
+    RoomVoice,   // one sent in a room match (the room's voice request pays it)
+    VoiceBuy,    // a voice message bought (its purchase request pays it)
+    Room,        // a new room (its creation pays it)
+    OnlineWin,   // a won real-time or room match (the server credits it)
+    OfflineWin,  // a won match against the computer (reported with the win)
+};
+// The name on the wire: "hint", "power-up", "voice-send", "room-voice", "voice-buy", "room",
+// "online-win", "offline-win".
+const char* counterReasonName(CounterReason reason);
+
 class ParseX_Android {
   public:
     static ParseX_Android* shared();
@@ -52,14 +69,17 @@ class ParseX_Android {
     void getFinishedMatches(const std::string& roomId);
     void getFinishedMatch(const std::string& roomId, const std::string& matchId);
     void updateWinLose(bool won);
-    void updateCoins(int delta);
-    void updateXp(int delta);
+    // The change goes to the Java side with its reason (setCounterReason, then the change).
+    void updateCoins(int delta, CounterReason reason);
+    void updateXp(int delta, CounterReason reason);
     void updateAchievements();
     void getSoundsOfPlayer();
     void sendSound(const std::string& clipPath, const std::vector<std::string>& recipientIds);
     // Only `limit` goes to the Java side; it reads the offset back through getSkipCount.
     void getleadrBoardData(int skip, int limit);
-    void useRefererCode(const char* code);
+    // The answer comes as requestAccepted or requestRefused ("referrer"); false when the Java
+    // side lacks the method (no answer will come).
+    bool useRefererCode(const char* code);
     void playVideo(const std::string& text);
     void playTutorialVideo();
     void sendEmail();

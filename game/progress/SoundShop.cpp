@@ -4,8 +4,10 @@
 #include <cctype>
 
 #include "engine/base/Log.h"
+#include "engine/events/NotificationCenter.h"
 #include "engine/platform/Platform.h"
 #include "engine/storage/FileUtils.h"
+#include "game/core/Prices.h"
 #include "game/online/JavaCall.h"
 #include "game/online/KXMultiplayerBridge.h"
 #include "game/online/ParseX_Android.h"
@@ -177,10 +179,9 @@ const qe::ValueMap* entryForKey(const std::string& purchaseKey, std::string* lan
     return &entry.asValueMap();
 }
 
-bool canAfford() {
-    if (qe::KeyValueStore::getInstance().getIntegerForKey("coins") >= kPrice) return true;
-    qe::messageBox(localized("You do not have enough coins , you need 50 coins"),
-                   localized("Ooops!"));
+bool canAfford(int price) {
+    if (qe::KeyValueStore::getInstance().getIntegerForKey("coins") >= price) return true;
+    qe::messageBox(notEnoughCoinsText(price), localized("Ooops!"));
     return false;
 }
 
@@ -395,6 +396,7 @@ SoundShopBuy* SoundShopBuy::getInstance() {
     return gBuy;
 }
 SoundShopBuy::~SoundShopBuy() {
+    qe::NotificationCenter::getInstance().removeAllObservers(this);
     if (tableView) {
         tableView->setDataSource(nullptr);
         tableView->setDelegate(nullptr);
@@ -412,6 +414,8 @@ bool SoundShopBuy::init() {
             entries = *found;
     setBackground();
     popUpLanguage();
+    qe::NotificationCenter::getInstance().addObserver(
+        this, [this](qe::Ref* o) { purchaseRefused(o); }, "REQUEST_REFUSED");
     return true;
 }
 
@@ -527,14 +531,21 @@ void SoundShopBuy::buyBtnClicked(qe::Ref* sender) {
     auto* item = dynamic_cast<qe::Node*>(sender);
     if (!item || item->getTag() < 0) return;
     const std::string key = purchaseKey(static_cast<size_t>(item->getTag()));
-    if (!voicemessages::canAfford()) return;
+    const int price = prices().voiceMessagePrice;
+    if (!voicemessages::canAfford(price)) return;
     std::vector<std::string>& owned = shared()->purchasedVoiceMessages;
     owned.push_back(key);
-    ParseX_Android::shared()->updateCoins(-voicemessages::kPrice);
+    ParseX_Android::shared()->updateCoins(-price, CounterReason::VoiceBuy);
     // The backend's copy replaces the list when a match starts: it keeps the purchase.
     javacall::callVoid(ParseX_Android::kClass, "saveSoundsOfPlayer", "(Ljava/lang/String;)V",
                        javacall::joinFollowedBy(owned, '^'));
     item->setVisible(false);
+}
+
+void SoundShopBuy::purchaseRefused(qe::Ref* object) {
+    auto* request = dynamic_cast<qe::StringRef*>(object);
+    if (!request || request->value != counterReasonName(CounterReason::VoiceBuy)) return;
+    if (tableView) tableView->reloadData();
 }
 
 void SoundShopBuy::backButton(qe::Ref*) {
@@ -698,7 +709,8 @@ void PurchasedSounds::sendBtnClicked(qe::Ref* sender) {
     if (!item || item->getTag() < 0) return;
     const std::string file = variantFile(static_cast<size_t>(item->getTag()));
     if (file.empty()) return;
-    if (!voicemessages::canAfford()) return;
+    const int price = prices().voiceSendPrice;
+    if (!voicemessages::canAfford(price)) return;
     KXSharedData* s = shared();
     playEffect(file);
     if (!s->isAutoPilot) {
@@ -707,7 +719,9 @@ void PurchasedSounds::sendBtnClicked(qe::Ref* sender) {
         else
             KXMultiplayerBridge::shared()->sendMessegeToOtherPlayer(file.c_str(), "VOICE_MSG");
     }
-    ParseX_Android::shared()->updateCoins(-voicemessages::kPrice);
+    // The auto-pilot's message is heard here only, and paid all the same.
+    ParseX_Android::shared()->updateCoins(
+        -price, s->isRoomMatch ? CounterReason::RoomVoice : CounterReason::VoiceSend);
 }
 
 void PurchasedSounds::backButton(qe::Ref*) {

@@ -1,9 +1,10 @@
 #pragma once
 // Voice messages: the picker of languages and accents (SoundShop), the messages of one accent
 // to listen to and buy (SoundShopBuy), and the messages the player owns to listen to and send
-// during a match (PurchasedSounds). Buying and sending cost 50 coins each; the backend changes
-// the balance. Each is a layer with its own table; the gameplay scene adds SoundShop or
-// PurchasedSounds at z 100001, the store adds SoundShop at z 1001.
+// during a match (PurchasedSounds). Buying and sending cost the prices in force
+// (voiceMessagePrice, voiceSendPrice); the backend changes the balance. Each is a layer with its
+// own table; the gameplay scene adds SoundShop or PurchasedSounds at z 100001, the store adds
+// SoundShop at z 1001.
 #include <string>
 #include <vector>
 
@@ -16,7 +17,6 @@
 
 // The catalogue of "sounds.plist" and the voice-file rule, shared by the three layers.
 namespace voicemessages {
-inline constexpr int kPrice = 50;
 // "sounds/<folder in lower case>/<name><variant>.mp3"
 std::string variantPath(const std::string& folder, const std::string& name, int variant);
 // A random variant, 1 to `count` (the random source modulo `count`, plus 1); 0 when count < 1.
@@ -26,8 +26,8 @@ const qe::ValueVector* accentEntries(const std::string& language, const std::str
 // The entry named by a purchase key "LANGUAGE/ACCENT/index"; nullptr when the key names none.
 const qe::ValueMap* entryForKey(const std::string& purchaseKey, std::string* language = nullptr,
                                 std::string* accent = nullptr);
-// False (and the "Ooops!" message box) when the store's "coins" is below the price.
-bool canAfford();
+// False (and the "Ooops!" message box naming `price`) when the store's "coins" is below it.
+bool canAfford(int price);
 // Every reason a part of the catalogue cannot be used (wrong shapes, missing fields, clips
 // not found), one sentence each.
 std::vector<std::string> catalogueProblems(const qe::ValueMap& catalogue);
@@ -87,6 +87,8 @@ class SoundShopBuy : public qe::Layer,
 
     void soundPlayClicked(qe::Ref* sender);
     void buyBtnClicked(qe::Ref* sender);
+    // REQUEST_REFUSED "voice-buy": the rows show the owned list the backend sent back.
+    void purchaseRefused(qe::Ref* object);
     void backButton(qe::Ref* sender);
     void doNothing(qe::Ref*) {}
 

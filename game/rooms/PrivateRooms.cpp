@@ -8,6 +8,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/scene/Transition.h"
 #include "game/core/KXGameplay.h"
+#include "game/core/Prices.h"
 #include "game/online/KXWrapper.h"
 #include "game/online/ParseX_Android.h"
 #include "game/rooms/PlayerSeletionLayer.h"
@@ -130,6 +131,8 @@ void PrivateRooms::buildScreen() {
         this, [this](qe::Ref* o) { reloadScene(o); }, "INVITE_ACCEPTED");
     centre.addObserver(
         this, [this](qe::Ref* o) { removeAndInit(o); }, "DISTRIBUTE_CARDS");
+    centre.addObserver(
+        this, [this](qe::Ref* o) { creationRefused(o); }, "REQUEST_REFUSED");
 
     buildHeader();
     initTableView();
@@ -427,15 +430,24 @@ void PrivateRooms::saveRoomButtonClicked(qe::Ref*) {
     // The box is empty again, and so is the title it would send.
     const std::string title = roomTitle + "^123";
     roomTitle.clear();
-    if (qe::KeyValueStore::getInstance().getIntegerForKey("coins") < kRoomPrice) {
-        qe::messageBox(localized("You do not have enough coins , you need 1000 coins"),
-                       localized("Ooops!"));
+    const int price = prices().roomPrice;
+    if (qe::KeyValueStore::getInstance().getIntegerForKey("coins") < price) {
+        qe::messageBox(notEnoughCoinsText(price), localized("Ooops!"));
         return;
     }
     if (noRoomsLabel) noRoomsLabel->setVisible(false);
     ParseX_Android::shared()->createRoom(title.c_str());
     showLoading(1, kCreateLoadingTag);
-    ParseX_Android::shared()->updateCoins(-kRoomPrice);
+    ParseX_Android::shared()->updateCoins(-price, CounterReason::Room);
+}
+
+void PrivateRooms::creationRefused(qe::Ref* object) {
+    auto* request = dynamic_cast<qe::StringRef*>(object);
+    if (!request || request->value != counterReasonName(CounterReason::Room)) return;
+    // The rooms list comes again as the server has it; until then nothing waits for the room.
+    removeChildByTag(kCreateLoadingTag);
+    if (noRoomsLabel)
+        noRoomsLabel->setVisible(KXSharedData::getSharedInstance()->roomNameAndIds.empty());
 }
 
 void PrivateRooms::OKBtnClicked(qe::Ref*) {

@@ -68,6 +68,8 @@ class PrivateRooms : public qe::Layer,
 
     // Observers and the work they schedule.
     void removeLoadingLayer(qe::Ref* object);
+    // REQUEST_REFUSED: a refused room creation ("room") stops waiting for the room.
+    void creationRefused(qe::Ref* object);
     void reloadAllRoomData(qe::Ref* object);
     void reloadScene(qe::Ref* object);
     void removeAndInit(qe::Ref* object);
@@ -98,7 +100,6 @@ class PrivateRooms : public qe::Layer,
     static constexpr int kConfirmZ = 1001;
     static constexpr int kPickerZ = 1003;
     static constexpr int kTitleMaxLength = 14;
-    static constexpr int kRoomPrice = 1000;
     static constexpr double kPictureTimeOut = 30;
     // How long the player waits for the backend's answer to a renewal.
     static constexpr float kRenewTimeOut = 10;

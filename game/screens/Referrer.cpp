@@ -1,6 +1,8 @@
 #include "game/screens/Referrer.h"
 
 #include "engine/actions/Action.h"
+#include "engine/events/NotificationCenter.h"
+#include "game/core/Prices.h"
 #include "game/online/ParseX_Android.h"
 #include "game/screens/KXResouceHelper.h"
 #include "game/screens/ScreenKit.h"
@@ -12,9 +14,20 @@ namespace {
 Referrer* gInstance = nullptr;
 
 constexpr qe::Color3B kTitleColour{154, 103, 52};
-constexpr const char* kInvite = "Enter referrer code to win 750 coins";
+constexpr const char* kRequest = "referrer";
 constexpr float kPanelLift = 0.2f;
 constexpr double kLiftSeconds = 0.15;
+
+// The title: the reward in force.
+std::string invitation() {
+    return fillIn(localized("Enter referrer code to win %s coins"),
+                  {std::to_string(prices().referrerCoins)});
+}
+
+bool isOurs(qe::Ref* object) {
+    auto* request = dynamic_cast<qe::StringRef*>(object);
+    return request && request->value == kRequest;
+}
 
 }  // namespace
 
@@ -33,6 +46,7 @@ Referrer* Referrer::getInstance() {
 }
 
 Referrer::~Referrer() {
+    qe::NotificationCenter::getInstance().removeAllObservers(this);
     if (editBox) editBox->setDelegate(nullptr);
     if (gInstance == this) gInstance = nullptr;
 }
@@ -62,7 +76,7 @@ bool Referrer::init() {
     const qe::Size ps = panel->getContentSize();
 
     titleLabel =
-        ui->nodeLabel(localized(kInvite), kTitleColour, kBold, 13, ps.width / 2, 0.72f * ps.height);
+        ui->nodeLabel(invitation(), kTitleColour, kBold, 13, ps.width / 2, 0.72f * ps.height);
     if (titleLabel) {
         titleLabel->setHorizontalAlignment(qe::TextHAlignment::CENTER);
         panel->addChild(titleLabel, 2);
@@ -97,6 +111,20 @@ bool Referrer::init() {
         sendMenu->setPosition(0, 0);
         panel->addChild(sendMenu, 4);
     }
+    auto& centre = qe::NotificationCenter::getInstance();
+    centre.addObserver(
+        this,
+        [this](qe::Ref* o) {
+            if (waiting_ && isOurs(o)) removeSafely(this);
+        },
+        "REQUEST_ACCEPTED");
+    // The reason is in the message box; the form is back for another code.
+    centre.addObserver(
+        this,
+        [this](qe::Ref* o) {
+            if (waiting_ && isOurs(o)) showForm();
+        },
+        "REQUEST_REFUSED");
     return true;
 }
 
@@ -116,9 +144,17 @@ void Referrer::editBoxReturn(qe::EditBox* box) {
 
 void Referrer::sendButtonClicked(qe::Ref*) {
     click();
+    if (waiting_) return;
     if (!code.empty()) {
-        ParseX_Android::shared()->useRefererCode(code.c_str());
-        removeSafely(this);
+        // Without the Java method no answer comes: nothing more to wait for.
+        if (!ParseX_Android::shared()->useRefererCode(code.c_str())) {
+            removeSafely(this);
+            return;
+        }
+        waiting_ = true;
+        if (editBox) editBox->setVisible(false);
+        if (sendMenu) sendMenu->setVisible(false);
+        if (titleLabel) titleLabel->setString(localized("Please wait"));
         return;
     }
     if (editBox) editBox->setVisible(false);
@@ -144,7 +180,12 @@ void Referrer::sendButtonClicked(qe::Ref*) {
 
 void Referrer::OKBtnClicked(qe::Ref*) {
     click();
-    if (titleLabel) titleLabel->setString(localized(kInvite));
+    showForm();
+}
+
+void Referrer::showForm() {
+    waiting_ = false;
+    if (titleLabel) titleLabel->setString(invitation());
     if (sendButton) sendButton->setVisible(true);
     if (sendMenu) sendMenu->setVisible(true);
     if (editBox) editBox->setVisible(true);

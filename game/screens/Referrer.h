@@ -1,7 +1,9 @@
 #pragma once
 // Where the player types the referrer code of the friend who invited them; the backend checks
-// it and credits the reward. The settings screen adds it at z 10. It closes itself after a
-// successful send; otherwise the settings back button closes it with the settings.
+// it and credits the reward (the title names the reward in force). The settings screen adds
+// it at z 10. A sent code waits for the backend's answer: accepted, the screen closes itself;
+// refused, the form comes back (the reason is in a message box). The settings back button
+// closes it with the settings at any time.
 #include <string>
 
 #include "engine/scene/Label.h"
@@ -42,6 +44,10 @@ class Referrer : public qe::Layer, public qe::EditBoxDelegate {
     std::string code;
 
   private:
+    // The title, the box and the send button as the screen opens.
+    void showForm();
     // The panel moves up while the keyboard is open, and back down when it closes.
     bool panelRaised_ = false;
+    // A code was sent; the backend's answer is awaited.
+    bool waiting_ = false;
 };

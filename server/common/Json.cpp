@@ -97,7 +97,7 @@ Outcome<std::vector<std::int64_t>> JsonIn::integers(const char* key, std::size_t
 
 std::string errorJson(const Fault& fault) {
     JsonOut out;
-    out.begin().field("error", fault.message);
+    out.begin().field("error", fault.message).field("code", codeOf(fault));
     if (fault.balance) out.field("coins", *fault.balance);
     return out.end().text();
 }

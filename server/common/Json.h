@@ -103,6 +103,7 @@ class JsonIn {
     rapidjson::Document doc_{pool_.get(), 256};
 };
 
+// {"error": "<sentence>", "code": "<stable code>"} (and "coins", the true balance, when known).
 std::string errorJson(const Fault& fault);
 
 }  // namespace quintara::server

@@ -1,6 +1,6 @@
-// The result of a domain operation: a value, or a refusal with its kind and a sentence for
-// the player. The front maps the kind to an HTTP status or a WebSocket error; nothing below
-// the front knows about either.
+// The result of a domain operation: a value, or a refusal with its kind, a sentence for the
+// player and, where the device chooses its own words for it, a stable code. The front maps the
+// kind to an HTTP status or a WebSocket error; nothing below the front knows about either.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,9 @@ struct Fault {
     Refusal kind = Refusal::BadRequest;
     std::string message;
     std::optional<std::int64_t> balance;  // the true balance, for Overdrawn
+    // A stable name of the refusal ("not-enough-coins", "referrer-used", ...) that devices
+    // map to a text in the player's language; empty: the kind's own (codeOf).
+    std::string code;
     // Storage: the transaction met another writer (a deadlock, a serialisation failure) and
     // was rolled back whole, so the same work may simply run again.
     bool transient = false;
@@ -52,7 +55,43 @@ class Outcome {
 struct Done {};
 
 inline Fault refuse(Refusal kind, std::string message) {
-    return Fault{kind, std::move(message), std::nullopt};
+    Fault f;
+    f.kind = kind;
+    f.message = std::move(message);
+    return f;
+}
+inline Fault refuse(Refusal kind, std::string code, std::string message) {
+    Fault f = refuse(kind, std::move(message));
+    f.code = std::move(code);
+    return f;
+}
+
+// The code an answer carries: the fault's own, else one naming its kind.
+inline const char* kindCode(Refusal kind) {
+    switch (kind) {
+        case Refusal::BadRequest:
+            return "bad-request";
+        case Refusal::Unauthorized:
+            return "sign-in";
+        case Refusal::Forbidden:
+            return "forbidden";
+        case Refusal::NotFound:
+            return "not-found";
+        case Refusal::Conflict:
+            return "conflict";
+        case Refusal::Overdrawn:
+            return "not-enough-coins";
+        case Refusal::TooMany:
+            return "too-many";
+        case Refusal::TooLarge:
+            return "too-large";
+        case Refusal::Storage:
+            return "try-again";
+    }
+    return "refused";
+}
+inline std::string codeOf(const Fault& fault) {
+    return fault.code.empty() ? kindCode(fault.kind) : fault.code;
 }
 
 }  // namespace quintara::server

@@ -117,7 +117,8 @@ Outcome<PlayerRow> Economy::spend(const PlayerRow& me, const std::string& what) 
     if (what == "hint") return one({me.id, -s.hintPrice, 0, 0, 0, 0, "hint"});
     if (what == "power-up") return one({me.id, -s.powerUpPrice, 0, 0, 0, 1, "power-up"});
     if (what == "voice-send") return one({me.id, -s.voiceSendPrice, 0, 0, 0, 0, "voice-send"});
-    return refuse(Refusal::BadRequest, "\"what\" must be hint, power-up or voice-send.");
+    return refuse(Refusal::BadRequest, "unknown-reason",
+                  "\"what\" must be hint, power-up or voice-send.");
 }
 
 Outcome<PlayerRow> Economy::earn(const PlayerRow& me, const std::string& what) {
@@ -136,14 +137,16 @@ Outcome<PlayerRow> Economy::earn(const PlayerRow& me, const std::string& what) {
         cap = s.videoRewardsPerDay;
         window = 86400;
     } else {
-        return refuse(Refusal::BadRequest, "\"what\" must be offline-win or video.");
+        return refuse(Refusal::BadRequest, "unknown-reason",
+                      "\"what\" must be offline-win or video.");
     }
     auto count = ctx_.storage.countLedger(me.id, what, now - window);
     if (!count) return count.fault();
     if (count.value() >= cap)
-        return refuse(Refusal::TooMany, what == "video"
-                                            ? "You have already watched the video"
-                                            : "No more offline wins are credited this hour.");
+        return what == "video"
+                   ? refuse(Refusal::TooMany, "video-cap", "You have already watched the video")
+                   : refuse(Refusal::TooMany, "offline-win-cap",
+                            "No more offline wins are credited this hour.");
     return one(change);
 }
 
@@ -166,14 +169,17 @@ Outcome<PlayerRow> Economy::useReferrer(const PlayerRow& me, const std::string& 
     Id referrer = 0;
     for (char c : code) {
         if (c < '0' || c > '9' || referrer > 1'000'000'000'000LL)
-            return refuse(Refusal::BadRequest, "A referrer code is a player id.");
+            return refuse(Refusal::BadRequest, "referrer-invalid",
+                          "A referrer code is a player id.");
         referrer = referrer * 10 + (c - '0');
     }
     if (code.empty() || referrer == me.id)
-        return refuse(Refusal::BadRequest, "Enter a friend's referrer code, not your own.");
+        return refuse(Refusal::BadRequest, code.empty() ? "referrer-invalid" : "referrer-own",
+                      "Enter a friend's referrer code, not your own.");
     auto friendRow = ctx_.storage.player(referrer);
     if (!friendRow) return friendRow.fault();
-    if (!friendRow.value()) return refuse(Refusal::NotFound, "No player has this referrer code.");
+    if (!friendRow.value())
+        return refuse(Refusal::NotFound, "referrer-unknown", "No player has this referrer code.");
     auto used = ctx_.storage.useReferrer(me.id, referrer, ctx_.settings.referrerCoins, ctx_.now());
     if (used) pushProfile(used.value());
     return used;

@@ -23,14 +23,15 @@ bool validTitle(const std::string& title) {
 Outcome<RoomRow> Rooms::memberRoom(const PlayerRow& me, Id id, bool creatorOnly) {
     auto room = ctx_.storage.room(id);
     if (!room) return room.fault();
-    if (!room.value()) return refuse(Refusal::NotFound, "No such room.");
+    if (!room.value()) return refuse(Refusal::NotFound, "no-room", "No such room.");
     const RoomRow& r = *room.value();
     if (creatorOnly && r.creator != me.id)
-        return refuse(Refusal::Forbidden, "Only the room's creator may do this.");
+        return refuse(Refusal::Forbidden, "not-creator", "Only the room's creator may do this.");
     const bool member = std::any_of(r.members.begin(), r.members.end(), [&](const MemberRow& m) {
         return m.player.id == me.id && m.status == "accepted";
     });
-    if (!member) return refuse(Refusal::Forbidden, "You are not a member of this room.");
+    if (!member)
+        return refuse(Refusal::Forbidden, "not-member", "You are not a member of this room.");
     return r;
 }
 
@@ -62,11 +63,13 @@ Outcome<std::vector<RoomRow>> Rooms::list(const PlayerRow& me, bool professional
 }
 
 Outcome<RoomRow> Rooms::create(const PlayerRow& me, const std::string& title, bool professional) {
-    if (!validTitle(title)) return refuse(Refusal::BadRequest, "A room title is 1 to 64 bytes.");
+    if (!validTitle(title))
+        return refuse(Refusal::BadRequest, "bad-title", "A room title is 1 to 64 bytes.");
     if (professional && me.xp < ctx_.settings.professionalRoomMinXp)
-        return refuse(Refusal::Forbidden, "Professional rooms need " +
-                                              std::to_string(ctx_.settings.professionalRoomMinXp) +
-                                              " experience points.");
+        return refuse(Refusal::Forbidden, "professional-xp",
+                      "Professional rooms need " +
+                          std::to_string(ctx_.settings.professionalRoomMinXp) +
+                          " experience points.");
     const std::int64_t now = ctx_.now();
     auto id = ctx_.storage.createRoom(me.id, title, professional, ctx_.settings.roomPrice, now,
                                       now + ctx_.settings.roomExpiryDays * 86400);
@@ -81,7 +84,8 @@ Outcome<RoomRow> Rooms::create(const PlayerRow& me, const std::string& title, bo
 }
 
 Outcome<Done> Rooms::rename(const PlayerRow& me, Id id, const std::string& title) {
-    if (!validTitle(title)) return refuse(Refusal::BadRequest, "A room title is 1 to 64 bytes.");
+    if (!validTitle(title))
+        return refuse(Refusal::BadRequest, "bad-title", "A room title is 1 to 64 bytes.");
     auto room = memberRoom(me, id, true);
     if (!room) return room.fault();
     auto done = ctx_.storage.renameRoom(id, title);

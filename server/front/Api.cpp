@@ -38,6 +38,14 @@ ApiResponse playerReply(const PlayerRow& p) {
     return ok(out.end().text());
 }
 
+// The player's own object and the prices and rewards the device shows and checks.
+ApiResponse profileReply(const PlayerRow& p, const Settings& settings) {
+    JsonOut out;
+    out.begin().key("player");
+    writePlayer(out, p, true);
+    return ok(out.raw("prices", devicePricesJson(settings)).end().text());
+}
+
 // The room record the game reads: "title^id|name^serviceId^yes^invitationId^picture|...".
 // A room nobody else is in (yet, or any more) is its header alone: the game opens the player
 // picker for it.
@@ -287,7 +295,7 @@ ApiResponse signedInRoutes(Domain& d, Call& c) {
     const std::string first = c.parts.empty() ? "" : c.parts[0];
     const std::size_t n = c.parts.size();
     if (first == "profile" && n == 1) {
-        if (m == "GET") return playerReply(c.me);
+        if (m == "GET") return profileReply(c.me, d.ctx.settings);
         if (m == "PUT") {
             std::optional<std::string> name;
             if (c.body.has("name")) {
@@ -590,7 +598,7 @@ ApiResponse handleApi(Domain& d, const ApiRequest& req) {
         JsonOut out;
         out.begin().field("token", in->token).key("player");
         writePlayer(out, in->player, true);
-        return ok(out.end().text());
+        return ok(out.raw("prices", devicePricesJson(d.ctx.settings)).end().text());
     }
     auto me = d.players.authenticate(req.token);
     if (auto f = failed(me)) return *f;

@@ -22,7 +22,11 @@ std::string jsonQuoted(const std::string& text) {
 
 std::string socketError(const std::string& type, const Fault& fault) {
     JsonOut out;
-    out.begin().field("type", "error").field("request", type).field("error", fault.message);
+    out.begin()
+        .field("type", "error")
+        .field("request", type)
+        .field("error", fault.message)
+        .field("code", codeOf(fault));
     if (fault.balance) out.field("coins", *fault.balance);
     return out.end().text();
 }

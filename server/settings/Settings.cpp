@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <array>
 #include <fstream>
@@ -14,18 +15,20 @@ namespace {
 
 constexpr std::array<SettingKey, 36> kKeys{{
     {"startingCoins", &Settings::startingCoins, "coins of a new player"},
-    {"hintPrice", &Settings::hintPrice, "coins a hint costs"},
-    {"powerUpPrice", &Settings::powerUpPrice, "coins the one-eyed-jack power-up costs"},
-    {"roomPrice", &Settings::roomPrice, "coins a new room costs"},
-    {"voiceMessagePrice", &Settings::voiceMessagePrice, "coins to buy a voice message"},
-    {"voiceSendPrice", &Settings::voiceSendPrice, "coins to send a voice message"},
-    {"onlineWinCoins", &Settings::onlineWinCoins, "coins for a won online or room match"},
-    {"onlineWinXp", &Settings::onlineWinXp, "experience for a won online or room match"},
-    {"offlineWinCoins", &Settings::offlineWinCoins, "coins for a won match against the computer"},
-    {"offlineWinXp", &Settings::offlineWinXp, "experience for a won match against the computer"},
+    {"hintPrice", &Settings::hintPrice, "coins a hint costs", true},
+    {"powerUpPrice", &Settings::powerUpPrice, "coins the one-eyed-jack power-up costs", true},
+    {"roomPrice", &Settings::roomPrice, "coins a new room costs", true},
+    {"voiceMessagePrice", &Settings::voiceMessagePrice, "coins to buy a voice message", true},
+    {"voiceSendPrice", &Settings::voiceSendPrice, "coins to send a voice message", true},
+    {"onlineWinCoins", &Settings::onlineWinCoins, "coins for a won online or room match", true},
+    {"onlineWinXp", &Settings::onlineWinXp, "experience for a won online or room match", true},
+    {"offlineWinCoins", &Settings::offlineWinCoins, "coins for a won match against the computer",
+     true},
+    {"offlineWinXp", &Settings::offlineWinXp, "experience for a won match against the computer",
+     true},
     {"referrerCoins", &Settings::referrerCoins,
-     "coins for entering a friend's referrer code (once)"},
-    {"videoRewardCoins", &Settings::videoRewardCoins, "coins for watching the store's video"},
+     "coins for entering a friend's referrer code (once)", true},
+    {"videoRewardCoins", &Settings::videoRewardCoins, "coins for watching the store's video", true},
     {"offlineWinsPerHour", &Settings::offlineWinsPerHour, "offline wins credited per hour at most"},
     {"videoRewardsPerDay", &Settings::videoRewardsPerDay, "video rewards credited per day at most"},
     {"matchmakingTimeoutSeconds", &Settings::matchmakingTimeoutSeconds,
@@ -110,6 +113,19 @@ std::string printSettings(const Settings& settings) {
     }
     writer.EndObject();
     return std::string(out.GetString(), out.GetSize()) + "\n";
+}
+
+std::string devicePricesJson(const Settings& settings) {
+    rapidjson::StringBuffer out;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(out);
+    writer.StartObject();
+    for (const SettingKey& k : kKeys) {
+        if (!k.told) continue;
+        writer.Key(k.key.data(), static_cast<rapidjson::SizeType>(k.key.size()));
+        writer.Int64(settings.*(k.member));
+    }
+    writer.EndObject();
+    return std::string(out.GetString(), out.GetSize());
 }
 
 }  // namespace quintara::server

@@ -1,6 +1,7 @@
 // Deployment settings: prices, rewards, earning caps, time-outs and abuse limits, each a
 // whole number under a JSON key. One table lists every key with its default and meaning;
-// loading, printing and the --help text all read it, so they cannot drift apart.
+// loading, printing, the --help text and the prices the devices are told all read it, so they
+// cannot drift apart.
 #pragma once
 
 #include <cstdint>
@@ -52,9 +53,14 @@ struct Settings {
 };
 
 struct SettingKey {
+    constexpr SettingKey(std::string_view k, std::int64_t Settings::*m, std::string_view what,
+                         bool toDevices = false)
+        : key(k), member(m), meaning(what), told(toDevices) {}
     std::string_view key;
     std::int64_t Settings::*member;
     std::string_view meaning;
+    // A price or a reward: devices get it at sign-in to show and check before they ask.
+    bool told;
 };
 
 std::span<const SettingKey> settingKeys();
@@ -65,5 +71,7 @@ Outcome<Settings> parseSettings(std::string_view json, Settings base = {});
 Outcome<Settings> loadSettingsFile(const std::string& path);
 // Every key with its value, as a JSON object (what --print-settings shows).
 std::string printSettings(const Settings& settings);
+// The prices and rewards (the keys marked `told`) as one compact JSON object, under their keys.
+std::string devicePricesJson(const Settings& settings);
 
 }  // namespace quintara::server

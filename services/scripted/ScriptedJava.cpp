@@ -110,6 +110,10 @@ bool callNative(void* fn, const std::string& sig, JNIEnv* env, jclass cls, const
     } else if (sig == "(Ljava/lang/String;)V") {
         reinterpret_cast<void (*)(JNIEnv*, jobject, jstring)>(fn)(env, thiz,
                                                                   static_cast<jstring>(o[0]));
+    } else if (sig == "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V") {
+        reinterpret_cast<void (*)(JNIEnv*, jobject, jstring, jstring, jstring)>(fn)(
+            env, thiz, static_cast<jstring>(o[0]), static_cast<jstring>(o[1]),
+            static_cast<jstring>(o[2]));
     } else if (sig == "([I)V") {
         reinterpret_cast<void (*)(JNIEnv*, jobject, jintArray)>(fn)(env, thiz,
                                                                     static_cast<jintArray>(o[0]));

@@ -1,13 +1,17 @@
 // com/vessik/ParseX over the server: each method is one request (or none) and its reply
 // becomes the callbacks the game expects, with the list layouts the server already writes
-// ("records"). Counters change only on the server: a reward the server witnesses (a
-// real-time win, a room match) is not asked for again, and the new counters come back as
-// pushes. The methods that return a value never wait for the server: they answer from what
-// the rooms lists, the invitations lists and the pushes told (RoomBook), and the request
-// that follows puts things right. The room-match methods are RoomMatchMethods.cpp's.
+// ("records"). Counters change only on the server: a coin change the game reports travels
+// as its reason (setCounterReason, just before), never as its amount; a reward the server
+// witnesses (a real-time win, a room match) is not asked for again, and the new counters come
+// back as pushes. A refusal reaches the game as requestRefused with the server's code, after
+// the counters and prices were read again. The methods that return a value never wait for
+// the server: they answer from what the rooms lists, the invitations lists and the pushes
+// told (RoomBook), and the request that follows puts things right. The room-match methods
+// are RoomMatchMethods.cpp's.
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/jni/Jni.h"
@@ -131,14 +135,78 @@ void syncAchievements(ServerJava& java) {
                  });
 }
 
-// The amounts the game spends, by what they buy (the server keeps the real prices).
-const std::map<int, const char*>& spendings() {
-    static const std::map<int, const char*> table = {
-        {150, "hint"}, {500, "power-up"}, {50, "voice-send"}};
-    return table;
+// What a coin change the game reports is for, and the spend the server is asked for; the
+// others are charged or credited by a request of their own (or by the server itself), so
+// updateCoins sends nothing for them.
+struct CounterReason {
+    const char* reason;
+    const char* spend;  // the "what" of POST /v1/coins/spend; nullptr: none
+};
+constexpr CounterReason kReasons[] = {
+    {"hint", "hint"},
+    {"power-up", "power-up"},
+    {"voice-send", "voice-send"},  // a real-time or auto-pilot match
+    {"room-voice", nullptr},       // POST /v1/rooms/{id}/voice (sendSound) charges it
+    {"voice-buy", nullptr},        // POST /v1/voice-messages (saveSoundsOfPlayer)
+    {"room", nullptr},             // POST /v1/rooms (createRoom)
+    {"online-win", nullptr},       // the server credits the match it saw end
+    {"offline-win", nullptr},      // the earn "offline-win" of updateWinLose(true)
+};
+
+const CounterReason* reasonNamed(const std::string& name) {
+    for (const CounterReason& r : kReasons)
+        if (name == r.reason) return &r;
+    return nullptr;
+}
+
+// Main thread: the reason the game gave for its next updateCoins or updateXp, taken by it.
+std::string gReason;
+// Main thread: the rooms list last asked for, asked again after a refused rename.
+bool gProfessionalRooms = false;
+
+// Worker thread: tells the game that `request` was refused, with the server's code and
+// sentence (code "unreachable" when no answer came). The profile is read first: the refusal may
+// come from a balance or a price the device did not know, and the game shows both as the
+// server has them before the message.
+void refused(ServerJava& java, const std::string& request, const net::HttpReply& r) {
+    auto d = parse(r);
+    const bool answered = r.status != 0;
+    std::string code = answered ? net::textOf(d, "code") : "unreachable";
+    std::string error = answered ? net::textOf(d, "error") : r.error;
+    auto tell = [&java, request, code, error] {
+        java.deliver(cb("requestRefused"),
+                     net::JsonText().array().str(request).str(code).str(error).endArray().text());
+    };
+    if (!answered) {
+        tell();
+        return;
+    }
+    java.request("GET", "/v1/profile", {}, [&java, tell](const net::HttpReply& p) {
+        if (p.ok()) deliverPrices(java, parse(p));
+        tell();
+    });
+}
+
+// A reply handler that reports a refusal of `request` (and nothing on success).
+ServerJava::ReplyHandler refusalsOf(ServerJava& java, std::string request) {
+    return [&java, request](const net::HttpReply& r) {
+        if (!r.ok()) refused(java, request, r);
+    };
 }
 
 }  // namespace
+
+void deliverPrices(ServerJava& java, const rapidjson::Value& answer) {
+    if (!answer.IsObject() || !answer.HasMember("prices") || !answer["prices"].IsObject()) return;
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    answer["prices"].Accept(writer);
+    java.deliver(cb("setPrices"), net::JsonText()
+                                      .array()
+                                      .str(std::string(text.GetString(), text.GetSize()))
+                                      .endArray()
+                                      .text());
+}
 
 void registerParseX(ServerJava& java) {
     auto def = methodsOf(kClass);
@@ -151,6 +219,7 @@ void registerParseX(ServerJava& java) {
     auto rooms = [j](bool pro) {
         noteRoomsAsked(pro);
         auto deliverList = records(*j, cb("setRoomNameAndIds"));
+        gProfessionalRooms = pro;
         j->request("GET", std::string("/v1/rooms?professional=") + (pro ? "true" : "false"), {},
                    [j, pro, deliverList](const net::HttpReply& r) {
                        auto d = parse(r);
@@ -174,15 +243,22 @@ void registerParseX(ServerJava& java) {
                                      .flag(argFlag(a, 1))
                                      .endObject()
                                      .text();
-        j->request("POST", "/v1/rooms", body);
+        j->request("POST", "/v1/rooms", body, refusalsOf(*j, "room"));
         rooms(argFlag(a, 1));
         return none();
     });
-    def("updateRoomOfPlayer", "(Ljava/lang/String;Ljava/lang/String;I)V", [j](JNIEnv*, Args a) {
-        j->request("PUT", "/v1/rooms/" + net::urlEncode(argText(a, 0)),
-                   net::JsonText().object().key("title").str(argText(a, 1)).endObject().text());
-        return none();
-    });
+    // The game renamed its copy at once: a refusal brings the server's titles back.
+    def("updateRoomOfPlayer", "(Ljava/lang/String;Ljava/lang/String;I)V",
+        [j, rooms](JNIEnv*, Args a) {
+            j->request("PUT", "/v1/rooms/" + net::urlEncode(argText(a, 0)),
+                       net::JsonText().object().key("title").str(argText(a, 1)).endObject().text(),
+                       [j, rooms](const net::HttpReply& r) {
+                           if (r.ok()) return;
+                           refused(*j, "rename", r);
+                           j->onMain([rooms] { rooms(gProfessionalRooms); });
+                       });
+            return none();
+        });
     def("deleteRoomOfPlayer", "(Ljava/lang/String;I)V", [j](JNIEnv*, Args a) {
         const std::string room = argText(a, 0);
         j->request("DELETE", "/v1/rooms/" + net::urlEncode(room), {},
@@ -301,7 +377,8 @@ void registerParseX(ServerJava& java) {
         if (j->takeMatchResult()) return none();
         auto report = [j, won = argFlag(a, 0)] {
             if (won)
-                j->request("POST", "/v1/coins/earn", R"({"what":"offline-win"})");
+                j->request("POST", "/v1/coins/earn", R"({"what":"offline-win"})",
+                           refusalsOf(*j, "offline-win"));
             else
                 j->request("POST", "/v1/results/loss", "{}");
         };
@@ -320,17 +397,35 @@ void registerParseX(ServerJava& java) {
                    });
         return none();
     });
-    def("updateCoins", "(I)V", [j](JNIEnv*, Args a) {
-        const int delta = argInt(a, 0);
-        if (delta >= 0) return none();  // earnings come with the win or the reward
-        auto it = spendings().find(-delta);
-        // Buying a voice message is its own request (saveSoundsOfPlayer).
-        if (it == spendings().end() || (-delta == 50 && !j->inRealTimeMatch())) return none();
-        j->request("POST", "/v1/coins/spend",
-                   net::JsonText().object().key("what").str(it->second).endObject().text());
+    def("setCounterReason", "(Ljava/lang/String;)V", [](JNIEnv*, Args a) {
+        gReason = argText(a, 0);
         return none();
     });
-    def("updateXp", "(I)V", [](JNIEnv*, Args) { return none(); });
+    // The server charges its own price for the reason: the amount is the game's to show.
+    def("updateCoins", "(I)V", [j](JNIEnv*, Args a) {
+        const std::string reason = std::exchange(gReason, {});
+        const CounterReason* why = reasonNamed(reason);
+        if (!why) {
+            qe::log("updateCoins(%d) names no reason the server knows (\"%s\"); not sent",
+                    argInt(a, 0), reason.c_str());
+            return none();
+        }
+        if (!why->spend) return none();
+        if (argInt(a, 0) >= 0) {
+            qe::log("updateCoins(%d) for \"%s\" is no spend; not sent", argInt(a, 0),
+                    reason.c_str());
+            return none();
+        }
+        j->request("POST", "/v1/coins/spend",
+                   net::JsonText().object().key("what").str(why->spend).endObject().text(),
+                   refusalsOf(*j, reason));
+        return none();
+    });
+    // Experience comes only with what the server credits (a win).
+    def("updateXp", "(I)V", [](JNIEnv*, Args) {
+        gReason.clear();
+        return none();
+    });
     def("updateAchievements", "()V", [j](JNIEnv*, Args) {
         syncAchievements(*j);
         return none();
@@ -342,11 +437,21 @@ void registerParseX(ServerJava& java) {
         });
         return none();
     });
+    // The game lists a purchase at once: a refusal brings the server's list back.
     def("saveSoundsOfPlayer", "(Ljava/lang/String;)V", [j](JNIEnv*, Args a) {
         const auto owned = splitFollowed(argText(a, 0), '^');
-        if (!owned.empty())
-            j->request("POST", "/v1/voice-messages",
-                       net::JsonText().object().key("item").str(owned.back()).endObject().text());
+        if (owned.empty()) return none();
+        j->request("POST", "/v1/voice-messages",
+                   net::JsonText().object().key("item").str(owned.back()).endObject().text(),
+                   [j](const net::HttpReply& r) {
+                       if (r.ok()) return;
+                       j->request("GET", "/v1/voice-messages", {}, [j](const net::HttpReply& list) {
+                           if (list.ok())
+                               j->deliver(cb("setPurchasedVoiceMessages"),
+                                          one(net::textsOf(parse(list), "items")));
+                       });
+                       refused(*j, "voice-buy", r);
+                   });
         return none();
     });
     // A voice message in a room match: the server charges it and plays it to the members
@@ -355,7 +460,8 @@ void registerParseX(ServerJava& java) {
         const std::string room = followedRoom();
         if (room.empty()) return none();
         j->request("POST", "/v1/rooms/" + net::urlEncode(room) + "/voice",
-                   net::JsonText().object().key("clip").str(argText(a, 0)).endObject().text());
+                   net::JsonText().object().key("clip").str(argText(a, 0)).endObject().text(),
+                   refusalsOf(*j, "room-voice"));
         return none();
     });
     def("getLeaderboardData", "(I)V", [j](JNIEnv* env, Args) {
@@ -372,19 +478,30 @@ void registerParseX(ServerJava& java) {
                    });
         return none();
     });
+    // The referrer screen waits for the answer.
     def("useRefererCode", "(Ljava/lang/String;)V", [j](JNIEnv*, Args a) {
         j->request("POST", "/v1/referrer",
-                   net::JsonText().object().key("code").str(argText(a, 0)).endObject().text());
+                   net::JsonText().object().key("code").str(argText(a, 0)).endObject().text(),
+                   [j](const net::HttpReply& r) {
+                       if (r.ok())
+                           j->deliver(cb("requestAccepted"), one({"referrer"}));
+                       else
+                           refused(*j, "referrer", r);
+                   });
         return none();
     });
     def("setBGTrue", "()V", [j](JNIEnv*, Args) {
         j->deliver(cb("isBGTrue"));
         return none();
     });
-    // Coming back: the player may have changed the picture meanwhile.
+    // Coming back: the player may have changed the picture meanwhile, and the prices may
+    // have changed on the server.
     def("setBGFalse", "()V", [j](JNIEnv*, Args) {
         j->deliver(cb("isBGFalse"));
         uploadPlayerPicture(*j);
+        j->request("GET", "/v1/profile", {}, [j](const net::HttpReply& r) {
+            if (r.ok()) deliverPrices(*j, parse(r));
+        });
         return none();
     });
     java.whenSignedIn([j] {

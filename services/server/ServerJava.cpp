@@ -191,6 +191,7 @@ bool ServerJava::signIn(bool* answered) {
         token_ = token;
     }
     applyProfile(d["player"]);
+    deliverPrices(*this, d);
     deliver("Java_com_vessik_ParseX_userDataReady");
     onMain([this] {
         for (const auto& fn : signedIn_) fn();

@@ -151,6 +151,9 @@ class ServerJava {
 
 // Main thread: calls the exported callback `name` with JSON `args` at once.
 void deliverNow(const std::string& name, const std::string& args = "[]");
+// The prices and rewards of a sign-in or profile answer ("prices") go to the game (setPrices);
+// an answer without them delivers nothing.
+void deliverPrices(ServerJava& java, const rapidjson::Value& answer);
 
 // Writes `bytes` to a file beside `path`, flushed, then renamed over it (owner-only): the file
 // is whole or as it was.

@@ -455,6 +455,81 @@ TEST(VoiceMessages, ASentClipPlaysOnTheOtherDeviceAndTheSendIsPaidOnce) {
     EXPECT_EQ(counter(profileOf(server, ann), "coins"), 900) << "bought for 50, sent for 50";
 }
 
+// The prices of the server's settings reach the game at sign-in, and the game shows and checks
+// them; a voice message bought and then sent in a real-time match is charged once each, at
+// those prices (the purchase is not taken for a send).
+TEST(Prices, TheSettingsPricesReachTheGameAndAVoiceMessageIsChargedOnceForEachStep) {
+    ServerProcess server{"prices",
+                         R"({"voiceMessagePrice":30,"voiceSendPrice":70,"hintPrice":950})"};
+    ASSERT_NE(server.port(), 0);
+    OnlineGame ann{server, "Ann"}, bob{server, "Bob"};
+    ASSERT_TRUE(ann.sync());
+    const auto shared = ann.shared();
+    ASSERT_TRUE(shared.HasMember("prices"));
+    const auto& prices = shared["prices"];
+    EXPECT_EQ(prices["voiceMessagePrice"].GetInt(), 30);
+    EXPECT_EQ(prices["voiceSendPrice"].GetInt(), 70);
+    EXPECT_EQ(prices["hintPrice"].GetInt(), 950);
+    EXPECT_EQ(prices["powerUpPrice"].GetInt(), 500) << "the server's default";
+    ASSERT_TRUE(ann.playOnline());
+    ASSERT_TRUE(bob.playOnline());
+    settleBoth(ann, bob);
+    ann.advance(1);
+    ASSERT_TRUE(ann.match()["ok"].GetBool());
+    ASSERT_TRUE(ann.mayMove());
+
+    // Bought in the match's own shop: the purchase only.
+    ASSERT_TRUE(ann.ok(R"({"cmd":"tap","picture":"UI/voice_btm.png"})"));
+    ann.advance(0.5);
+    for (const char* row : {"ENGLISH", "AMERICAN"}) {
+        ASSERT_TRUE(ann.ok(std::string(R"({"cmd":"tap","text":")") + row + R"("})")) << row;
+        ann.advance(0.5);
+    }
+    ASSERT_TRUE(ann.ok(R"({"cmd":"tap","picture":"UI/buy.png","tag":0})"));
+    ASSERT_TRUE(ann.sync());
+    EXPECT_EQ(counter(profileOf(server, ann), "coins"), 970);
+    EXPECT_EQ(ann.kvInt("coins"), 970);
+    for (int level = 0; level < 3; ++level) {
+        ASSERT_TRUE(ann.ok(R"({"cmd":"tap","picture":"UI/back.png"})"));
+        ann.advance(0.5);
+    }
+    // Sent: the send only.
+    ASSERT_TRUE(ann.ok(R"({"cmd":"tap","picture":"UI/voice_btm.png"})"));
+    ann.advance(0.5);
+    bob.send(R"({"cmd":"sounds"})");
+    ASSERT_TRUE(ann.ok(R"({"cmd":"tap","picture":"UI/send_btm.png"})"));
+    ASSERT_TRUE(ann.sync());
+    ASSERT_TRUE(bob.sync());
+    bool heard = false;
+    const auto played = bob.send(R"({"cmd":"sounds"})");
+    for (const auto& p : played["played"].GetArray())
+        heard = heard || std::string(p["file"].GetString()).rfind("sounds/american/hello", 0) == 0;
+    EXPECT_TRUE(heard) << "the other device plays the clip";
+    EXPECT_EQ(counter(profileOf(server, ann), "coins"), 900);
+    EXPECT_EQ(ann.kvInt("coins"), 900);
+    const std::string log = server.log();
+    auto count = [&](const std::string& line) {
+        size_t n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("POST /v1/voice-messages 200"), 1u);
+    EXPECT_EQ(count("POST /v1/coins/spend 200"), 1u);
+
+    // The hint's price is the server's: short of it, the game says so and asks nothing.
+    ASSERT_TRUE(ann.ok(R"({"cmd":"tap","picture":"UI/back.png"})"));
+    ann.advance(0.5);
+    ann.send(R"({"cmd":"messageboxes"})");
+    ASSERT_TRUE(ann.ok(R"({"cmd":"tap","picture":"UI/nextmove_btm.png"})"));
+    ASSERT_TRUE(ann.sync());
+    auto boxes = ann.send(R"({"cmd":"messageboxes"})");
+    ASSERT_EQ(boxes["shown"].Size(), 1u);
+    const std::string said = boxes["shown"][0]["text"].GetString();
+    EXPECT_NE(said.find("950"), std::string::npos) << said;
+    EXPECT_EQ(count("POST /v1/coins/spend"), 1u);
+    EXPECT_EQ(counter(profileOf(server, ann), "coins"), 900);
+}
+
 TEST(AutoPilot, NobodyComingOffersTheAutoPilotMatch) {
     ServerProcess server{"autopilot", R"({"matchmakingTimeoutSeconds":1})"};
     ASSERT_NE(server.port(), 0);
@@ -473,6 +548,35 @@ TEST(AutoPilot, NobodyComingOffersTheAutoPilotMatch) {
     auto s = ann.shared();
     EXPECT_STREQ(s["gameMode"].GetString(), "offline");
     EXPECT_TRUE(ann.match()["ok"].GetBool()) << "an offline match against a dummy player";
+}
+
+// Nobody hears the auto-pilot's voice message, and it is paid like any other.
+TEST(AutoPilot, TheAutoPilotMatchsVoiceMessageIsPaidLikeAnyOther) {
+    ServerProcess server{
+        "autopilot-voice",
+        R"({"matchmakingTimeoutSeconds":1,"voiceMessagePrice":30,"voiceSendPrice":70})"};
+    ASSERT_NE(server.port(), 0);
+    OnlineGame ann{server, "Ann"};
+    ASSERT_TRUE(ann.sync());
+    auto [status, body] = server.request("POST", "/v1/voice-messages", ann.token(),
+                                         R"({"item":"ENGLISH/AMERICAN/3"})");
+    ASSERT_EQ(status, 200) << body;
+    ASSERT_TRUE(ann.playOnline());
+    for (int i = 0; i < 40 && !ann.shared()["isAutoPilot"].GetBool(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(ann.sync());
+        ann.advance(0.1);
+    }
+    ASSERT_TRUE(ann.shared()["isAutoPilot"].GetBool());
+    ann.advance(1);
+    ASSERT_TRUE(ann.match()["ok"].GetBool());
+    EXPECT_EQ(counter(profileOf(server, ann), "coins"), 970);
+    ASSERT_TRUE(ann.ok(R"({"cmd":"tap","picture":"UI/voice_btm.png"})"));
+    ann.advance(0.5);
+    ASSERT_TRUE(ann.ok(R"({"cmd":"tap","picture":"UI/send_btm.png"})"));
+    ASSERT_TRUE(ann.sync());
+    EXPECT_EQ(counter(profileOf(server, ann), "coins"), 900);
+    EXPECT_EQ(ann.kvInt("coins"), 900);
 }
 
 TEST(ServerJava, AnUnreachableServerIsToldInAMessageBoxWithinTheBound) {

@@ -61,6 +61,12 @@ std::string english(const std::string& key) {
                : key;
 }
 
+// `pattern` with its "%s" replaced by `value`.
+std::string fillIn(std::string pattern, const std::string& value) {
+    const size_t at = pattern.find("%s");
+    return at == std::string::npos ? pattern : pattern.replace(at, 2, value);
+}
+
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
     std::string part;
@@ -421,17 +427,18 @@ TEST_F(RoomsOnline, CreateForCoinsSearchInviteAndAnswer) {
     ASSERT_EQ(sharedList(ann, "roomNameAndIds"), std::vector<std::string>{"Friday^" + room});
 
     // Short of coins: the screen refuses and sends nothing.
+    const std::vector<std::string> shortOfCoins{
+        english("Ooops!") + " / " +
+        fillIn(english("You do not have enough coins , you need %s coins"), "1000")};
     messageBoxes(ann);
     ASSERT_TRUE(createRoom(ann, "Second"));
-    EXPECT_EQ(
-        messageBoxes(ann),
-        std::vector<std::string>{english("Ooops!") + " / " +
-                                 english("You do not have enough coins , you need 1000 coins")});
-    // A balance the device believes but the server does not hold: the server refuses and
-    // puts the true balance back.
+    EXPECT_EQ(messageBoxes(ann), shortOfCoins);
+    // A balance the device believes but the server does not hold: the server refuses, puts the
+    // true balance back and the player is told why.
     ASSERT_TRUE(ann.ok(R"({"cmd":"kvset","key":"coins","value":5000,"type":"int"})"));
     ASSERT_TRUE(createRoom(ann, "Third"));
     step(ann);
+    EXPECT_EQ(messageBoxes(ann), shortOfCoins);
     EXPECT_EQ(ann.kvInt("coins"), 0);
     EXPECT_EQ(ask("GET", "/v1/rooms?professional=false", ann)["rooms"].Size(), 1u);
     EXPECT_EQ(sharedList(ann, "roomNameAndIds").size(), 1u);
@@ -505,6 +512,32 @@ TEST_F(RoomsOnline, CreateForCoinsSearchInviteAndAnswer) {
     EXPECT_EQ(messageBoxes(rob), std::vector<std::string>{english("Please wait") + " / " +
                                                           english("Match is not ready")});
     EXPECT_EQ(ask("GET", matchPath(), rob)["status"].GetInt(), 404) << "no match was made";
+}
+
+// The screens rename at once; the server refuses a rename of a room gone meanwhile (deleted
+// on another device): the player is told why and the list is the server's again.
+TEST_F(RoomsOnline, ARefusedRenameIsToldAndTheListComesBackAsTheServerHasIt) {
+    OnlineGame& ann = launch("Ann");
+    ASSERT_TRUE(openRooms(ann));
+    ASSERT_TRUE(createRoom(ann, "Friday"));
+    auto rooms = ask("GET", "/v1/rooms?professional=false", ann);
+    ASSERT_EQ(rooms["rooms"].Size(), 1u);
+    room = rooms["rooms"][0]["roomId"].GetString();
+    ASSERT_EQ(ask("DELETE", "/v1/rooms/" + room, ann)["status"].GetInt(), 200);
+    messageBoxes(ann);
+    ASSERT_TRUE(tapPicture(ann, "UI/room_settings_btn.png"));
+    ann.advance(0.2);
+    ASSERT_TRUE(tap(ann, field("class", "EditBox") + R"(,"tag":1)"));
+    ASSERT_TRUE(ann.ok(R"({"cmd":"type","text":" 2\n"})"));
+    ASSERT_TRUE(tapPicture(ann, "UI/save-room.png"));
+    ann.advance(0.1);
+    EXPECT_EQ(shown(ann, field("text", "Friday 2")), 1u) << "renamed at once";
+    ASSERT_TRUE(settleOn(ann, "PrivateRooms"));
+    EXPECT_EQ(messageBoxes(ann), std::vector<std::string>{english("Ooops!") + " / " +
+                                                          english("This room no longer exists")});
+    EXPECT_TRUE(sharedList(ann, "roomNameAndIds").empty());
+    EXPECT_EQ(shown(ann, field("text", "Friday 2")), 0u);
+    EXPECT_EQ(logged("PUT /v1/rooms/" + room + " 404"), 1u);
 }
 
 TEST_F(RoomsOnline, FourPlayersInTwoTeamsOverSeveralSittings) {

@@ -69,6 +69,118 @@ TEST_P(ApiTest, CoinsChangeOnlyThroughTheLedgerAndNeverBelowZero) {
     EXPECT_EQ(coins(a), 60 + 750);
 }
 
+// The prices and rewards come from the settings, under their keys, with the sign-in and the
+// profile; what is not a price (the starting coins, the caps) stays on the server.
+TEST_P(ApiTest, SignInAndProfileCarryThePricesOfTheSettings) {
+    settings_.hintPrice = 120;
+    settings_.voiceSendPrice = 70;
+    settings_.onlineWinCoins = 65;
+    auto in = call("POST", "/v1/sign-in", "", R"({"deviceId":"device-a","name":"Ann"})");
+    ASSERT_EQ(in.status, 200);
+    auto profile = call("GET", "/v1/profile", in.json["token"].GetString());
+    for (const rapidjson::Document* answer : {&in.json, &profile.json}) {
+        ASSERT_TRUE(answer->HasMember("prices") && (*answer)["prices"].IsObject());
+        const auto& prices = (*answer)["prices"];
+        for (const SettingKey& k : settingKeys()) {
+            const std::string key(k.key);
+            EXPECT_EQ(prices.HasMember(key.c_str()), k.told) << key;
+            if (k.told) {
+                EXPECT_EQ(prices[key.c_str()].GetInt64(), settings_.*(k.member)) << key;
+            }
+        }
+    }
+    EXPECT_EQ(in.json["prices"]["hintPrice"].GetInt64(), 120);
+    EXPECT_EQ(in.json["prices"]["voiceSendPrice"].GetInt64(), 70);
+    EXPECT_EQ(in.json["prices"]["onlineWinCoins"].GetInt64(), 65);
+    EXPECT_FALSE(in.json["prices"].HasMember("startingCoins"));
+    EXPECT_FALSE(in.json["prices"].HasMember("offlineWinsPerHour"));
+}
+
+// A spend names what it buys and is charged that price of the settings, with a ledger row of
+// that reason; a reason the server does not sell is refused and charges nothing.
+TEST_P(ApiTest, ASpendIsChargedThePriceOfItsReason) {
+    settings_.hintPrice = 120;
+    settings_.powerUpPrice = 300;
+    settings_.voiceSendPrice = 70;
+    Device a = signIn("device-a", "Ann");
+    const Id id = std::stoll(a.playerId);
+    struct Case {
+        const char* what;
+        int status;
+        std::int64_t coins;  // after it
+    };
+    for (const Case& c :
+         {Case{"hint", 200, 880}, Case{"voice-send", 200, 810}, Case{"power-up", 200, 510},
+          Case{"video", 400, 510}, Case{"offline-win", 400, 510}, Case{"", 400, 510}}) {
+        auto r =
+            call("POST", "/v1/coins/spend", a.token, std::string(R"({"what":")") + c.what + "\"}");
+        EXPECT_EQ(r.status, c.status) << c.what;
+        if (c.status != 200) {
+            EXPECT_STREQ(r.json["code"].GetString(), "unknown-reason") << c.what;
+        }
+        EXPECT_EQ(coins(a), c.coins) << c.what;
+    }
+    for (const char* reason : {"hint", "voice-send", "power-up"})
+        EXPECT_EQ(storage_->countLedger(id, reason, 0).value(), 1) << reason;
+    EXPECT_EQ(call("GET", "/v1/profile", a.token).json["player"]["powerUps"].GetInt(), 1);
+}
+
+// Every refusal a device shows carries a stable code beside the English sentence, so the
+// device says it in the player's language; the 402 also carries the true balance.
+TEST_P(ApiTest, RefusalsNameTheirCode) {
+    settings_.videoRewardsPerDay = 0;
+    settings_.offlineWinsPerHour = 0;
+    Device ann = signIn("device-a", "Ann"), bob = signIn("device-b", "Bob");
+    const std::string room = call("POST", "/v1/rooms", ann.token, R"({"title":"Friday"})")
+                                 .json["room"]["roomId"]
+                                 .GetString();
+    ASSERT_EQ(call("POST", "/v1/referrer", bob.token, R"({"code":")" + ann.playerId + "\"}").status,
+              200);
+    ASSERT_EQ(
+        call("POST", "/v1/voice-messages", bob.token, R"({"item":"ENGLISH/AMERICAN/3"})").status,
+        200);
+    struct Case {
+        std::string method, target, token, body;
+        int status;
+        const char* code;
+    };
+    const std::vector<Case> cases = {
+        {"POST", "/v1/coins/spend", ann.token, R"({"what":"hint"})", 402, "not-enough-coins"},
+        {"POST", "/v1/rooms", ann.token, R"({"title":"Second"})", 402, "not-enough-coins"},
+        {"POST", "/v1/rooms", bob.token, R"({"title":"Pro","professional":true})", 403,
+         "professional-xp"},
+        {"POST", "/v1/coins/earn", bob.token, R"({"what":"video"})", 429, "video-cap"},
+        {"POST", "/v1/coins/earn", bob.token, R"({"what":"offline-win"})", 429, "offline-win-cap"},
+        {"POST", "/v1/referrer", ann.token, R"({"code":")" + ann.playerId + "\"}", 400,
+         "referrer-own"},
+        {"POST", "/v1/referrer", ann.token, R"({"code":"12ab"})", 400, "referrer-invalid"},
+        {"POST", "/v1/referrer", ann.token, R"({"code":"999999"})", 404, "referrer-unknown"},
+        {"POST", "/v1/referrer", bob.token, R"({"code":")" + ann.playerId + "\"}", 409,
+         "referrer-used"},
+        {"POST", "/v1/voice-messages", bob.token, R"({"item":"ENGLISH/AMERICAN/3"})", 409,
+         "voice-owned"},
+        {"PUT", "/v1/rooms/" + room, bob.token, R"({"title":"Mine"})", 403, "not-creator"},
+        {"PUT", "/v1/rooms/987654", ann.token, R"({"title":"Mine"})", 404, "no-room"},
+        {"PUT", "/v1/rooms/" + room, ann.token, R"({"title":""})", 400, "bad-title"},
+        {"GET", "/v1/profile", std::string(64, 'a'), "", 401, "sign-in"},
+    };
+    const std::int64_t annCoins = coins(ann), bobCoins = coins(bob);
+    ASSERT_EQ(annCoins, 0);
+    for (const Case& c : cases) {
+        auto r = call(c.method, c.target, c.token, c.body);
+        EXPECT_EQ(r.status, c.status) << c.code;
+        ASSERT_TRUE(r.json.HasMember("code") && r.json.HasMember("error")) << c.code;
+        EXPECT_STREQ(r.json["code"].GetString(), c.code);
+        EXPECT_GT(r.json["error"].GetStringLength(), 10u) << c.code << ": a sentence";
+        EXPECT_EQ(r.json.HasMember("coins"), c.status == 402) << c.code;
+    }
+    EXPECT_EQ(coins(ann), annCoins);
+    EXPECT_EQ(coins(bob), bobCoins);
+    EXPECT_EQ(
+        std::string(call("GET", "/v1/rooms", ann.token).json["rooms"][0]["title"].GetString()),
+        "Friday");
+}
+
 TEST_P(ApiTest, RefusedRequestsChangeNothing) {
     Device ann = signIn("device-a", "Ann"), bob = signIn("device-b", "Bob"),
            eve = signIn("device-e", "Eve");

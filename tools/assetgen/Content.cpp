@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "Fonts.h"
 #include "Particle.h"
@@ -230,13 +231,32 @@ void writeContent(const std::string& srcDir, const std::string& assetRoot,
         writeFile(root / "golden_particle/particle_texture.plist", p.str());
     }
 
-    // Language files, checked and copied as they are.
+    // Language files, checked and copied as they are. A text keeps every blank of its key
+    // ("%s", "%d"): the game fills in figures it learns at run time (a price in force), so a
+    // translation that dropped one would show a wrong or no figure.
     for (const char* name : {"res/en.json", "res/ar.json"}) {
         const std::string text = readFile(src / name);
         rapidjson::Document doc;
         doc.Parse(text.c_str());
         if (doc.HasParseError() || !doc.IsObject())
             throw std::runtime_error(std::string(name) + " is not a JSON object");
+        auto blanks = [](std::string_view s, std::string_view blank) {
+            size_t n = 0;
+            for (size_t at = s.find(blank); at != std::string_view::npos;
+                 at = s.find(blank, at + blank.size()))
+                ++n;
+            return n;
+        };
+        for (const auto& m : doc.GetObject()) {
+            if (!m.value.IsString()) continue;
+            const std::string_view key(m.name.GetString(), m.name.GetStringLength());
+            const std::string_view value(m.value.GetString(), m.value.GetStringLength());
+            for (std::string_view blank : {"%s", "%d"})
+                if (blanks(key, blank) != blanks(value, blank))
+                    throw std::runtime_error(std::string(name) + ": the text of \"" +
+                                             std::string(key) + "\" does not keep its " +
+                                             std::string(blank));
+        }
         writeFile(root / name, text);
     }
 

@@ -534,7 +534,8 @@ class SqlStorage final : public Storage {
             s.bind(player).bind(item);
             s.run();
             if (s.affected() == 0)
-                return refuse(Refusal::Conflict, "You own this voice message already.");
+                return refuse(Refusal::Conflict, "voice-owned",
+                              "You own this voice message already.");
             return change(Change{player, -price, 0, 0, 0, 0, "voice-message"}, now);
         });
     }
@@ -546,7 +547,8 @@ class SqlStorage final : public Storage {
             s.bind(referrer).bind(player);
             s.run();
             if (s.affected() == 0)
-                return refuse(Refusal::Conflict, "You have used a referrer code already.");
+                return refuse(Refusal::Conflict, "referrer-used",
+                              "You have used a referrer code already.");
             return change(Change{player, coins, 0, 0, 0, 0, "referrer"}, now);
         });
     }

@@ -1,19 +1,48 @@
-// The paid hint and the one-eyed-jack power-up.
+// The paid hint and the one-eyed-jack power-up: their prices in force, and a spend the
+// backend refuses.
 #include <gtest/gtest.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <cmath>
 
 #include "MatchFixture.h"
 #include "engine/platform/Platform.h"
+#include "engine/storage/KeyValueStore.h"
 #include "game/core/KXSharedData.h"
 #include "game/progress/StatusBar.h"
 #include "game/screens/LanguageManager.h"
+#include "game/screens/ScreenKit.h"
 
 namespace match_testing {
 namespace {
 
+bool hasArabicLetters(const std::string& s) {
+    for (unsigned char c : s)
+        if (c >= 0xd8 && c <= 0xdb) return true;
+    return false;
+}
+
 class HelpTest : public MatchTest {
   protected:
+    void TearDown() override {
+        KXSharedData::getSharedInstance()->prices = Prices{};
+        setLanguage(false);
+    }
+    static void setLanguage(bool arabic) {
+        qe::KeyValueStore::getInstance().setBoolForKey("LANGUAGE", arabic);
+        LanguageManager::getInstance()->updateLanguage();
+    }
+    // The Java side's callback, as it calls it.
+    static void javaCallback(const std::string& name, const std::string& args) {
+        auto reply = send(R"({"cmd":"java.callback","name":"Java_com_vessik_ParseX_)" + name +
+                          R"(","args":)" + args + "}");
+        ASSERT_TRUE(reply["ok"].GetBool()) << name << " " << args;
+    }
+    static std::string shortOf(int price) {
+        return screenkit::fillIn(text("You do not have enough coins , you need %s coins"),
+                                 {std::to_string(price)});
+    }
     std::vector<std::string> coinCalls() {
         std::vector<std::string> out;
         for (auto& call : javaCalls("updateCoins")) out.push_back(call.argsJson);
@@ -28,27 +57,95 @@ class HelpTest : public MatchTest {
     }
 };
 
-TEST_F(HelpTest, AHintCosts150CoinsAndIsRefusedBelowThat) {
+// The built-in 150 until the backend names its price; then the backend's.
+TEST_F(HelpTest, AHintCostsThePriceInForceAndIsRefusedBelowIt) {
     struct Case {
+        const char* prices;  // delivered by setPrices, or nullptr
         int coins;
         bool paid;
+        int price;
     };
-    for (const Case& c : {Case{149, false}, Case{150, true}, Case{151, true}}) {
+    for (const Case& c :
+         {Case{nullptr, 149, false, 150}, Case{nullptr, 150, true, 150},
+          Case{nullptr, 151, true, 150}, Case{R"({"hintPrice":120})", 119, false, 120},
+          Case{R"({"hintPrice":120})", 120, true, 120},
+          Case{R"({"hintPrice":-5,"powerUpPrice":9})", 149, false, 150}}) {
+        KXSharedData::getSharedInstance()->prices = Prices{};
         startMatch(51);
+        if (c.prices) {
+            rapidjson::StringBuffer quoted;
+            rapidjson::Writer<rapidjson::StringBuffer> w(quoted);
+            w.String(c.prices);
+            javaCallback("setPrices", std::string("[") + quoted.GetString() + "]");
+        }
         setCoins(c.coins);
         game()->nextMoveBtn(nullptr);
         const auto shown = boxes();
+        const auto calls = javaCalls();
+        std::vector<std::string> coins, reasons;
+        for (const auto& call : calls) {
+            if (call.method == "updateCoins") coins.push_back(call.argsJson);
+            if (call.method == "setCounterReason") reasons.push_back(call.argsJson);
+        }
         if (c.paid) {
-            EXPECT_EQ(coinCalls(), std::vector<std::string>{"[-150]"}) << c.coins;
+            EXPECT_EQ(coins, std::vector<std::string>{"[-" + std::to_string(c.price) + "]"})
+                << c.coins;
+            EXPECT_EQ(reasons, std::vector<std::string>{R"(["hint"])"});
             EXPECT_TRUE(shown.empty());
         } else {
-            EXPECT_TRUE(coinCalls().empty()) << c.coins;
+            EXPECT_TRUE(coins.empty()) << c.coins;
             ASSERT_EQ(shown.size(), 1u);
             EXPECT_EQ(shown[0].title, text("Ooops!"));
-            EXPECT_EQ(shown[0].text, text("You do not have enough coins , you need 150 coins"));
+            EXPECT_EQ(shown[0].text, shortOf(c.price));
+            EXPECT_NE(shown[0].text.find(std::to_string(c.price)), std::string::npos);
             EXPECT_EQ(pointingHands(), 0u);
         }
         EXPECT_EQ(effects().front(), "sounds/button2.mp3");
+    }
+    EXPECT_EQ(KXSharedData::getSharedInstance()->prices.powerUpPrice, 9)
+        << "a bad figure keeps its own price only";
+}
+
+// The backend refuses a spend the device believed it could pay (the server's balance is
+// lower): the player reads why in the interface language, the coins shown are the server's,
+// and the hint's hands or the converted card go.
+TEST_F(HelpTest, ARefusedSpendIsToldInThePlayersLanguageAndLeavesTheServersCoins) {
+    for (const bool arabic : {false, true}) {
+        for (const bool cheat : {false, true}) {
+            setLanguage(arabic);
+            startMatch(58);
+            setCoins(1000);
+            setHand(game()->playerHand, {"d 3", "h 4", "s 5", "c 6", "d 7", "h 8", "s 9"});
+            Card* chosen = game()->playerHand[0];
+            if (cheat) {
+                tapHand(0);
+                game()->one_eye_jack_cheat(nullptr);
+                ASSERT_TRUE(chosen->isOneEyeJack);
+            } else {
+                game()->nextMoveBtn(nullptr);
+                ASSERT_EQ(pointingHands(), 2u);
+            }
+            ASSERT_EQ(coinCalls().size(), 1u);
+            // The server holds 40 coins: it tells the balance, then the refusal.
+            javaCallback("coins", "[40]");
+            javaCallback("notifGetUpdatedDetails", "[]");
+            javaCallback("requestRefused",
+                         std::string(R"([")") + (cheat ? "power-up" : "hint") +
+                             R"(","not-enough-coins","You do not have enough coins."])");
+            advance(0.1);
+            const auto shown = boxes();
+            ASSERT_EQ(shown.size(), 1u) << arabic << cheat;
+            EXPECT_EQ(shown[0].title, text("Ooops!"));
+            EXPECT_EQ(shown[0].text, shortOf(cheat ? 500 : 150));
+            EXPECT_EQ(hasArabicLetters(shown[0].text), arabic) << shown[0].text;
+            EXPECT_EQ(qe::KeyValueStore::getInstance().getIntegerForKey("coins"), 40);
+            ASSERT_NE(game()->statusBar, nullptr);
+            EXPECT_EQ(game()->statusBar->coinsLabel->getString(), "40");
+            EXPECT_EQ(pointingHands(), 0u);
+            EXPECT_FALSE(chosen->isOneEyeJack) << "the unpaid card is itself again";
+            EXPECT_FALSE(chosen->isJack);
+            EXPECT_TRUE(javaCalls().empty()) << "nothing more is asked";
+        }
     }
 }
 
@@ -116,8 +213,8 @@ TEST_F(HelpTest, TheThirdCheatIsRefusedEvenAfterTwoUnpaidOnes) {
     for (int press = 1; press <= 3; ++press) game()->one_eye_jack_cheat(nullptr);
     const auto shown = boxes();
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0].text, text("You do not have enough coins , you need 500 coins"));
-    EXPECT_EQ(shown[1].text, text("You do not have enough coins , you need 500 coins"));
+    EXPECT_EQ(shown[0].text, shortOf(500));
+    EXPECT_EQ(shown[1].text, shortOf(500));
     EXPECT_EQ(shown[2].text, text("You cannot use it more than twice"));
     for (const auto& box : shown) EXPECT_EQ(box.title, text("Ooops!"));
     setCoins(500);

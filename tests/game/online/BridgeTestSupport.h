@@ -39,7 +39,9 @@ inline const std::vector<std::string>& notificationNames() {
                                                    "NOTIF_GET_ALL_PLAYERS",
                                                    "INVITE_ACCEPTED",
                                                    "NOTIF_GET_FILTERED_PLAYERS",
-                                                   "NOTIF_INVITEES_SEND"};
+                                                   "NOTIF_INVITEES_SEND",
+                                                   "REQUEST_REFUSED",
+                                                   "REQUEST_ACCEPTED"};
     return names;
 }
 

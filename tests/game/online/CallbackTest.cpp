@@ -277,6 +277,52 @@ TEST_F(CallbackTest, MessageBoxCallbacksShowTheirTextAndTitle) {
     EXPECT_EQ(boxes[1].text, "Ann invites you to Friday club");
 }
 
+// The refusal's text is the game's own for the code, the price in force filled in; a code
+// without one shows the server's sentence in English and the general text in Arabic. The
+// screens learn which request it was.
+TEST_F(CallbackTest, ARefusalIsToldByItsCodeWithThePriceInForceAndPosted) {
+    LanguageManager* texts = LanguageManager::getInstance();
+    ASSERT_TRUE(texts->loadFromString(
+        R"({"You do not have enough coins , you need %s coins": "short of %s",
+            "You have used a referrer code already": "used before",
+            "The server refused this; nothing was changed": "refused", "Ooops!": "oops"})",
+        "test"));
+    shared()->prices.roomPrice = 1200;
+    struct Case {
+        bool arabic;
+        const char *request, *code, *error, *shown;
+    };
+    const Case cases[] = {
+        {false, "room", "not-enough-coins", "You do not have enough coins.", "short of 1200"},
+        {true, "hint", "not-enough-coins", "You do not have enough coins.", "short of 150"},
+        {false, "referrer", "referrer-used", "You have used a referrer code already.",
+         "used before"},
+        {false, "rename", "too-many", "Too many requests; slow down.",
+         "Too many requests; slow down."},
+        {true, "rename", "too-many", "Too many requests; slow down.", "refused"},
+        {false, "", "", "", "refused"},
+    };
+    for (const Case& c : cases) {
+        store().setBoolForKey("LANGUAGE", c.arabic);
+        jstring request = str(c.request), code = str(c.code), error = str(c.error);
+        Java_com_vessik_ParseX_requestRefused(env, thiz, request, code, error);
+        for (jstring s : {request, code, error}) env->DeleteLocalRef(s);
+        const auto boxes = qe::drainMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << c.request << " " << c.code;
+        EXPECT_EQ(boxes[0].text, c.shown) << c.request << " " << c.code;
+        EXPECT_EQ(boxes[0].title, "oops");
+        EXPECT_EQ(posted.drain(), (std::vector<Posted>{{"REQUEST_REFUSED", true, c.request}}));
+    }
+    jstring accepted = str("referrer");
+    Java_com_vessik_ParseX_requestAccepted(env, thiz, accepted);
+    env->DeleteLocalRef(accepted);
+    EXPECT_EQ(posted.drain(), (std::vector<Posted>{{"REQUEST_ACCEPTED", true, "referrer"}}));
+    EXPECT_TRUE(qe::drainMessageBoxes().empty());
+    store().setBoolForKey("LANGUAGE", false);
+    shared()->prices = Prices{};
+    texts->updateLanguage();
+}
+
 // ---- Lists ------------------------------------------------------------------------------------
 
 TEST_F(CallbackTest, ListCallbacksReplaceOrAppendAndReleaseTheElements) {

@@ -9,6 +9,7 @@
 #include "game/rooms/RoomSettings.h"
 #include "game/screens/CustomPopUP.h"
 #include "game/screens/RoundPhoto.h"
+#include "game/screens/ScreenKit.h"
 
 using namespace rooms_testing;
 
@@ -343,6 +344,7 @@ TEST_F(RoomsScreenTest, CreatingARoomTakesFourteenCharactersAndAThousandCoins) {
             EXPECT_EQ(argsOf(calls, "createRoom"),
                       (std::vector<std::string>{R"(["ABCDEFGHIJKLMN^123",false])"}));
             EXPECT_EQ(argsOf(calls, "updateCoins"), (std::vector<std::string>{"[-1000]"}));
+            EXPECT_EQ(argsOf(calls, "setCounterReason"), (std::vector<std::string>{R"(["room"])"}));
             EXPECT_NE(rooms->getChildByTag(PrivateRooms::kCreateLoadingTag), nullptr);
             EXPECT_TRUE(shown.empty());
             // The backend's new list rebuilds the screen.
@@ -358,7 +360,9 @@ TEST_F(RoomsScreenTest, CreatingARoomTakesFourteenCharactersAndAThousandCoins) {
             EXPECT_TRUE(argsOf(calls, "updateCoins").empty());
             ASSERT_EQ(shown.size(), 1u);
             EXPECT_EQ(shown[0].title, text("Ooops!"));
-            EXPECT_EQ(shown[0].text, text("You do not have enough coins , you need 1000 coins"));
+            EXPECT_EQ(shown[0].text,
+                      screenkit::fillIn(text("You do not have enough coins , you need %s coins"),
+                                        {"1000"}));
             EXPECT_TRUE(textOnShow(text("You don't have rooms,Click create Button to add one")));
         }
     }

@@ -5,6 +5,7 @@
 #include "game/screens/AboutScreen.h"
 #include "game/screens/GameRules.h"
 #include "game/screens/Referrer.h"
+#include "game/screens/ScreenKit.h"
 #include "game/screens/SettingScene.h"
 
 using namespace secondary_testing;
@@ -13,6 +14,11 @@ namespace {
 
 class SubScreenTest : public SecondaryTest {
   protected:
+    // The referrer screen's title with the reward filled in.
+    static std::string invitation(int coins) {
+        return screenkit::fillIn(text("Enter referrer code to win %s coins"),
+                                 {std::to_string(coins)});
+    }
     template <class T>
     T* openSub(const char* name) {
         T* screen = open<T>(name);
@@ -108,7 +114,7 @@ TEST_F(SubScreenTest, SendingAnEmptyCodeExplainsAndOkRestoresTheForm) {
         EXPECT_TRUE(r->okMenu->isVisible());
         EXPECT_EQ(effectFiles(sounds()), std::vector<std::string>{"sounds/button2.mp3"});
         ASSERT_TRUE(tapPicture(text("UI/ok.png")));
-        EXPECT_EQ(r->titleLabel->getString(), text("Enter referrer code to win 750 coins"));
+        EXPECT_EQ(r->titleLabel->getString(), invitation(750));
         EXPECT_TRUE(r->editBox->isVisible());
         EXPECT_TRUE(r->sendButton->isVisible());
         EXPECT_FALSE(r->okMenu->isVisible());
@@ -116,7 +122,7 @@ TEST_F(SubScreenTest, SendingAnEmptyCodeExplainsAndOkRestoresTheForm) {
     }
 }
 
-TEST_F(SubScreenTest, ACodeCountsOnceEditingEndsAndASendClosesTheScreen) {
+TEST_F(SubScreenTest, ACodeCountsOnceEditingEndsAndTheScreenClosesOnceTheBackendTakesIt) {
     auto* r = openSub<Referrer>("referrer");
     const float restY = r->panel->getPositionY();
     ASSERT_TRUE(tapNode(r->editBox));
@@ -136,6 +142,30 @@ TEST_F(SubScreenTest, ACodeCountsOnceEditingEndsAndASendClosesTheScreen) {
     ASSERT_TRUE(tapNode(r->sendButton));
     EXPECT_EQ(argsOf(javaCalls(), "useRefererCode"),
               std::vector<std::string>{R"(["FRIEND-CODE-123"])"});
+    // It waits for the backend's answer; a refusal is told and the form comes back.
+    advance(0.1);
+    EXPECT_EQ(Referrer::getInstance(), r);
+    EXPECT_EQ(r->titleLabel->getString(), text("Please wait"));
+    EXPECT_FALSE(r->sendMenu->isVisible());
+    command(R"({"cmd":"java.callback","name":"Java_com_vessik_ParseX_requestRefused",)"
+            R"("args":["referrer","referrer-unknown","No player has this referrer code."]})");
+    advance(0.1);
+    const auto boxes = qe::drainMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, text("No player has this referrer code"));
+    EXPECT_EQ(Referrer::getInstance(), r);
+    EXPECT_EQ(r->titleLabel->getString(), invitation(750));
+    EXPECT_TRUE(r->editBox->isVisible());
+    EXPECT_TRUE(r->sendMenu->isVisible());
+    // Another request's answer is not this screen's.
+    ASSERT_TRUE(tapNode(r->sendButton));
+    EXPECT_EQ(argsOf(javaCalls(), "useRefererCode").size(), 1u);
+    command(R"({"cmd":"java.callback","name":"Java_com_vessik_ParseX_requestAccepted",)"
+            R"("args":["voice-buy"]})");
+    advance(0.1);
+    EXPECT_EQ(Referrer::getInstance(), r);
+    command(R"({"cmd":"java.callback","name":"Java_com_vessik_ParseX_requestAccepted",)"
+            R"("args":["referrer"]})");
     advance(0.1);
     EXPECT_EQ(Referrer::getInstance(), nullptr);
     EXPECT_NE(SettingScene::getInstance(), nullptr);  // the settings stay

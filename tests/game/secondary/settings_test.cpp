@@ -8,6 +8,7 @@
 #include "game/screens/AboutScreen.h"
 #include "game/screens/GameRules.h"
 #include "game/screens/Referrer.h"
+#include "game/screens/ScreenKit.h"
 #include "game/screens/SettingScene.h"
 
 using namespace secondary_testing;
@@ -238,7 +239,8 @@ TEST_F(SettingsTest, TheReferrerButtonOpensTheReferrerScreen) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(Referrer::getInstance(), r);
     EXPECT_EQ(r->getLocalZOrder(), SettingScene::kSubScreenZ);
-    EXPECT_TRUE(textOnShow(text("Enter referrer code to win 750 coins")));
+    EXPECT_TRUE(
+        textOnShow(screenkit::fillIn(text("Enter referrer code to win %s coins"), {"750"})));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "SecondaryFixture.h"
 #include "game/core/KXGameplay.h"
+#include "game/screens/ScreenKit.h"
 
 using namespace secondary_testing;
 
@@ -147,6 +148,8 @@ TEST_F(SoundShopTest, BuyingNeedsFiftyCoins) {
             EXPECT_EQ(shared()->purchasedVoiceMessages,
                       std::vector<std::string>{"ENGLISH/AMERICAN/3"});
             EXPECT_EQ(argsOf(calls, "updateCoins"), std::vector<std::string>{"[-50]"});
+            EXPECT_EQ(argsOf(calls, "setCounterReason"),
+                      std::vector<std::string>{R"(["voice-buy"])"});
             EXPECT_EQ(argsOf(calls, "saveSoundsOfPlayer"),
                       std::vector<std::string>{R"(["ENGLISH/AMERICAN/3^"])"});
             EXPECT_FALSE(buyButton->isVisible());
@@ -157,7 +160,9 @@ TEST_F(SoundShopTest, BuyingNeedsFiftyCoins) {
             EXPECT_TRUE(buyButton->isVisible());
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].title, text("Ooops!"));
-            EXPECT_EQ(boxes[0].text, text("You do not have enough coins , you need 50 coins"));
+            EXPECT_EQ(boxes[0].text,
+                      screenkit::fillIn(text("You do not have enough coins , you need %s coins"),
+                                        {"50"}));
         }
     }
     // Opened again, the bought message has no buy button; the others still have theirs.
@@ -168,6 +173,34 @@ TEST_F(SoundShopTest, BuyingNeedsFiftyCoins) {
     SoundShopBuy* buy = SoundShopBuy::getInstance();
     EXPECT_FALSE(buttonOf(buy->tableView, 3, 3)->isVisible());
     EXPECT_TRUE(buttonOf(buy->tableView, 2, 2)->isVisible());
+}
+
+// The backend refused the purchase (its balance was lower than the device's): the player is
+// told, the owned list is the backend's again and the message can be bought again.
+TEST_F(SoundShopTest, ARefusedPurchaseIsToldAndItsBuyButtonComesBack) {
+    store().setIntegerForKey("coins", 500);
+    freshMenu();
+    SoundShop* s = openPicker();
+    tapRow(s->tableView, 1);  // ENGLISH
+    tapRow(s->tableView, 0);  // AMERICAN
+    SoundShopBuy* buy = SoundShopBuy::getInstance();
+    ASSERT_NE(buy, nullptr);
+    ASSERT_TRUE(tapNode(buttonOf(buy->tableView, 3, 3)));
+    ASSERT_EQ(shared()->purchasedVoiceMessages, std::vector<std::string>{"ENGLISH/AMERICAN/3"});
+    EXPECT_FALSE(buttonOf(buy->tableView, 3, 3)->isVisible());
+    command(R"({"cmd":"java.callback","name":"Java_com_vessik_ParseX_coins","args":[20]})");
+    command(R"({"cmd":"java.callback","name":"Java_com_vessik_ParseX_setPurchasedVoiceMessages",)"
+            R"("args":[[]]})");
+    command(R"({"cmd":"java.callback","name":"Java_com_vessik_ParseX_requestRefused",)"
+            R"("args":["voice-buy","not-enough-coins","You do not have enough coins."]})");
+    advance(0.1);
+    const auto boxes = qe::drainMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              screenkit::fillIn(text("You do not have enough coins , you need %s coins"), {"50"}));
+    EXPECT_TRUE(shared()->purchasedVoiceMessages.empty());
+    EXPECT_EQ(store().getIntegerForKey("coins"), 20);
+    EXPECT_TRUE(buttonOf(buy->tableView, 3, 3)->isVisible());
 }
 
 TEST_F(SoundShopTest, ListeningPlaysARandomVariantFromTheAccentsFolder) {
