@@ -159,6 +159,8 @@ const char* counterReasonName(CounterReason reason) {
             return "power-up";
         case CounterReason::VoiceSend:
             return "voice-send";
+        case CounterReason::MatchVoice:
+            return "match-voice";
         case CounterReason::RoomVoice:
             return "room-voice";
         case CounterReason::VoiceBuy:

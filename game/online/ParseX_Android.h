@@ -14,15 +14,16 @@
 enum class CounterReason {
     Hint,
     PowerUp,
-    VoiceSend,   // a voice message sent in a real-time or auto-pilot match
+    VoiceSend,   // a voice message sent in the auto-pilot match
+    MatchVoice,  // one sent in a real-time match (the server charges its relay)
     RoomVoice,   // one sent in a room match (the room's voice request pays it)
     VoiceBuy,    // a voice message bought (its purchase request pays it)
     Room,        // a new room (its creation pays it)
     OnlineWin,   // a won real-time or room match (the server credits it)
     OfflineWin,  // a won match against the computer (reported with the win)
 };
-// The name on the wire: "hint", "power-up", "voice-send", "room-voice", "voice-buy", "room",
-// "online-win", "offline-win".
+// The name on the wire: "hint", "power-up", "voice-send", "match-voice", "room-voice",
+// "voice-buy", "room", "online-win", "offline-win".
 const char* counterReasonName(CounterReason reason);
 
 class ParseX_Android {

@@ -34,6 +34,7 @@ int priceOf(const std::string& request) {
     const std::pair<CounterReason, int> paid[] = {{CounterReason::Hint, p.hintPrice},
                                                   {CounterReason::PowerUp, p.powerUpPrice},
                                                   {CounterReason::VoiceSend, p.voiceSendPrice},
+                                                  {CounterReason::MatchVoice, p.voiceSendPrice},
                                                   {CounterReason::RoomVoice, p.voiceSendPrice},
                                                   {CounterReason::VoiceBuy, p.voiceMessagePrice},
                                                   {CounterReason::Room, p.roomPrice}};

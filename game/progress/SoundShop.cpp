@@ -719,9 +719,11 @@ void PurchasedSounds::sendBtnClicked(qe::Ref* sender) {
         else
             KXMultiplayerBridge::shared()->sendMessegeToOtherPlayer(file.c_str(), "VOICE_MSG");
     }
-    // The auto-pilot's message is heard here only, and paid all the same.
-    ParseX_Android::shared()->updateCoins(
-        -price, s->isRoomMatch ? CounterReason::RoomVoice : CounterReason::VoiceSend);
+    // The auto-pilot's message is heard here only, and paid all the same; a real-time match's
+    // is paid by its relay.
+    ParseX_Android::shared()->updateCoins(-price, s->isRoomMatch   ? CounterReason::RoomVoice
+                                                  : s->isAutoPilot ? CounterReason::VoiceSend
+                                                                   : CounterReason::MatchVoice);
 }
 
 void PurchasedSounds::backButton(qe::Ref*) {

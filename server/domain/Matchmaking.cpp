@@ -65,7 +65,7 @@ std::string ackText(const std::string& request, const std::string& action,
     if (!matchId.empty()) out.field("matchId", matchId);
     if (index >= 0) out.field("index", index);
     if (!done) {
-        out.field("error", done.fault().message);
+        out.field("error", done.fault().message).field("code", codeOf(done.fault()));
         if (transient(done.fault())) out.field("retry", true);
         if (done.fault().balance) out.field("coins", *done.fault().balance);
     }
@@ -501,22 +501,62 @@ Outcome<Done> Matchmaking::relayHere(const PlayerRow& me, const std::string& mat
                 me.id, "relay", action,
                 refuse(Refusal::BadRequest, "A voice message is a clip path sounds/....mp3."),
                 matchId);
-        JsonOut out;
-        out.begin()
-            .field("type", "relay")
-            .field("matchId", matchId)
-            .field("kind", kind)
-            .field("payload", payload)
-            .field("from", seat)
-            .end();
-        pushAll(match, out.text(), me.id);
-        ++relayed_;
-        return answer(me.id, "relay", action, Done{}, matchId);
+        sendVoice(me, matchId, payload, action);
+        return Done{};
     }
     return answer(
         me.id, "relay", action,
         refuse(Refusal::BadRequest, "\"kind\" must be PLAYER_MOVE, PASS_TURN or VOICE_MSG."),
         matchId);
+}
+
+// A voice message is paid first (voiceSendPrice, one ledger row "voice-send"), then heard by
+// the others: a sender who cannot pay is refused, and nobody hears it.
+void Matchmaking::sendVoice(const PlayerRow& me, const std::string& matchId,
+                            const std::string& payload, const std::string& action) {
+    const std::vector<Change> paid{
+        {me.id, -ctx_.settings.voiceSendPrice, 0, 0, 0, 0, "voice-send"}};
+    auto heard = [this, player = me.id, matchId, payload,
+                  action](const Outcome<std::vector<PlayerRow>>& charged) {
+        if (!charged) {
+            answer(player, "relay", action, charged.fault(), matchId);
+            return;
+        }
+        if (!charged.value().empty()) ctx_.fanout.push(player, profilePush(charged.value()[0]));
+        auto it = matches_.find(matchId);
+        int seat = -1;
+        if (it != matches_.end())
+            for (std::size_t i = 0; i < it->second.seats.size(); ++i)
+                if (it->second.seats[i].player == player && it->second.seats[i].present)
+                    seat = static_cast<int>(i);
+        if (seat >= 0) {
+            JsonOut out;
+            out.begin()
+                .field("type", "relay")
+                .field("matchId", matchId)
+                .field("kind", "VOICE_MSG")
+                .field("payload", payload)
+                .field("from", seat)
+                .end();
+            pushAll(it->second, out.text(), player);
+            ++relayed_;
+        }
+        answer(player, "relay", action, Done{}, matchId);
+    };
+    const std::int64_t now = ctx_.now();
+    if (!ctx_.background) {
+        heard(ctx_.storage.applyChanges(paid, "", now));
+        return;
+    }
+    ctx_.background->add(static_cast<std::uint64_t>(me.id), [paid, now, heard](Storage& storage) {
+        auto charged = storage.applyChanges(paid, "", now);
+        return Background::Then([heard, charged = std::move(charged)](const Fault* failed) {
+            if (failed)
+                heard(Outcome<std::vector<PlayerRow>>(*failed));
+            else
+                heard(charged);
+        });
+    });
 }
 
 void Matchmaking::passForSeat(Match& m) {

@@ -132,6 +132,9 @@ class Matchmaking {
     void stateHere(const PlayerRow& me, const std::string& matchId);
     // Pushes the record just applied to `m` to the seats (all of them for the server's own).
     void tellRecord(const Match& m, const Logged& r, int index);
+    // A voice message of `me`: charged, then relayed.
+    void sendVoice(const PlayerRow& me, const std::string& matchId, const std::string& payload,
+                   const std::string& action);
     // The server's pass for the seat to move, its time being up.
     void passForSeat(Match& m);
 

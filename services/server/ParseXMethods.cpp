@@ -145,7 +145,8 @@ struct CounterReason {
 constexpr CounterReason kReasons[] = {
     {"hint", "hint"},
     {"power-up", "power-up"},
-    {"voice-send", "voice-send"},  // a real-time or auto-pilot match
+    {"voice-send", "voice-send"},  // the auto-pilot match
+    {"match-voice", nullptr},      // a real-time match: the server charges the relay
     {"room-voice", nullptr},       // POST /v1/rooms/{id}/voice (sendSound) charges it
     {"voice-buy", nullptr},        // POST /v1/voice-messages (saveSoundsOfPlayer)
     {"room", nullptr},             // POST /v1/rooms (createRoom)

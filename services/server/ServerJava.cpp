@@ -408,10 +408,12 @@ std::size_t ServerJava::actionsPending() const {
 void ServerJava::onAck(const rapidjson::Value& ack) {
     const std::string id = net::textOf(ack, "id");
     const bool retry = net::flagOf(ack, "retry");
+    bool voice = false;  // a voice message, which the server charges before it relays it
     {
         std::lock_guard lock(mutex_);
         for (auto it = socketActions_.begin(); it != socketActions_.end(); ++it) {
             if (it->id != id) continue;
+            voice = it->json.find(R"("kind":"VOICE_MSG")") != std::string::npos;
             if (retry)
                 it->sent = std::chrono::steady_clock::now() - std::chrono::seconds(2);
             else
@@ -429,6 +431,14 @@ void ServerJava::onAck(const rapidjson::Value& ack) {
         if (ack.HasMember("coins"))
             deliver("Java_com_vessik_ParseX_coins",
                     net::JsonText().array().num(net::intOf(ack, "coins")).endArray().text());
+        if (voice)
+            deliver("Java_com_vessik_ParseX_requestRefused", net::JsonText()
+                                                                 .array()
+                                                                 .str("match-voice")
+                                                                 .str(net::textOf(ack, "code"))
+                                                                 .str(why)
+                                                                 .endArray()
+                                                                 .text());
     }
     multiplayerAck(*this, ack);
 }

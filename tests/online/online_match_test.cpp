@@ -493,7 +493,7 @@ TEST(Prices, TheSettingsPricesReachTheGameAndAVoiceMessageIsChargedOnceForEachSt
         ASSERT_TRUE(ann.ok(R"({"cmd":"tap","picture":"UI/back.png"})"));
         ann.advance(0.5);
     }
-    // Sent: the send only.
+    // Sent: the relay, which the server charges before the other device hears it.
     ASSERT_TRUE(ann.ok(R"({"cmd":"tap","picture":"UI/voice_btm.png"})"));
     ann.advance(0.5);
     bob.send(R"({"cmd":"sounds"})");
@@ -514,7 +514,7 @@ TEST(Prices, TheSettingsPricesReachTheGameAndAVoiceMessageIsChargedOnceForEachSt
         return n;
     };
     EXPECT_EQ(count("POST /v1/voice-messages 200"), 1u);
-    EXPECT_EQ(count("POST /v1/coins/spend 200"), 1u);
+    EXPECT_EQ(count("POST /v1/coins/spend"), 0u) << "the relay is the charge";
 
     // The hint's price is the server's: short of it, the game says so and asks nothing.
     ASSERT_TRUE(ann.ok(R"({"cmd":"tap","picture":"UI/back.png"})"));
@@ -526,7 +526,7 @@ TEST(Prices, TheSettingsPricesReachTheGameAndAVoiceMessageIsChargedOnceForEachSt
     ASSERT_EQ(boxes["shown"].Size(), 1u);
     const std::string said = boxes["shown"][0]["text"].GetString();
     EXPECT_NE(said.find("950"), std::string::npos) << said;
-    EXPECT_EQ(count("POST /v1/coins/spend"), 1u);
+    EXPECT_EQ(count("POST /v1/coins/spend"), 0u);
     EXPECT_EQ(counter(profileOf(server, ann), "coins"), 900);
 }
 

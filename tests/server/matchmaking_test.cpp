@@ -370,3 +370,20 @@ TEST_F(MatchmakingTest, AJoinFromADeviceOfAnotherBoardIsRefusedWithAClearSentenc
     EXPECT_STREQ(bad["type"].GetString(), "error");
     EXPECT_EQ(domain_->matchmaking.queued(), 1u);
 }
+
+TEST_F(DealtMatchTest, AVoiceMessageIsPaidBeforeTheOthersHearItAndRefusedWhenItCannotBe) {
+    Matchmaking& mm = domain_->matchmaking;
+    const std::string clip = "sounds/american/hello2.mp3";
+    ASSERT_TRUE(mm.relay(players_[0], match_, "VOICE_MSG", clip, std::nullopt, "v1").ok());
+    ASSERT_EQ(of("relay").size(), 1u);
+    EXPECT_EQ(of("relay")[0].player, players_[1].id);
+    EXPECT_TRUE(parsed(acksTo(0, "v1")[0].text)["ok"].GetBool());
+    EXPECT_EQ(fresh(0).coins, settings_.startingCoins - settings_.voiceSendPrice);
+    settings_.voiceSendPrice = 100000;
+    ASSERT_TRUE(mm.relay(players_[0], match_, "VOICE_MSG", clip, std::nullopt, "v2").ok());
+    EXPECT_EQ(of("relay").size(), 1u) << "nobody hears what was not paid";
+    auto refused = parsed(acksTo(0, "v2")[0].text);
+    EXPECT_FALSE(refused["ok"].GetBool());
+    EXPECT_STREQ(refused["code"].GetString(), "not-enough-coins");
+    EXPECT_EQ(fresh(0).coins, 1000 - 50);
+}
