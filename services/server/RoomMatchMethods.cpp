@@ -221,13 +221,19 @@ void registerRoomMatches(ServerJava& java) {
                 [j, room, record](const net::HttpReply& r) {
                     auto d = parse(r);
                     j->onMain([j, room, record, status = r.status, error = net::textOf(d, "error"),
+                               code = net::textOf(d, "code"),
                                count = net::intOf(d, "recordCount")] {
                         if (status < 200 || status >= 300) {
                             // The move did not reach the match: the player must know, and
                             // the table goes back to the match as the server holds it.
                             if (status != 0) {
-                                qe::messageBox("The server refused the move: " + error,
-                                               "Room match");
+                                deliverNow(cb("requestRefused"), net::JsonText()
+                                                                     .array()
+                                                                     .str("room-record")
+                                                                     .str(code)
+                                                                     .str(error)
+                                                                     .endArray()
+                                                                     .text());
                                 resyncFollowed(*j, room);
                             }
                             return;
