@@ -403,6 +403,21 @@ std::size_t ServerJava::actionsPending() const {
     return socketActions_.size();
 }
 
+// Socket thread: a refused socket message or action (an "error", or an "ack" that is not
+// ok); answers the server's sentence. A refused join would leave the player waiting for a
+// match that never comes: the reason is shown, and the loading overlay's cancel button leads
+// back. A refused spend carries the true balance.
+std::string ServerJava::socketRefusal(const rapidjson::Value& m) {
+    const std::string request = net::textOf(m, "request"), why = net::textOf(m, "error");
+    qe::log("The server refused %s: %s", request.c_str(), why.c_str());
+    if (request == "join")
+        onMain([why] { qe::messageBox(why.empty() ? kUnreachable : why, "Connection"); });
+    if (m.HasMember("coins"))
+        deliver("Java_com_vessik_ParseX_coins",
+                net::JsonText().array().num(net::intOf(m, "coins")).endArray().text());
+    return why;
+}
+
 // Socket thread. The answer takes the action out of the outbox, unless the server asks for
 // it again later (it could not reach the match just now).
 void ServerJava::onAck(const rapidjson::Value& ack) {
@@ -423,14 +438,7 @@ void ServerJava::onAck(const rapidjson::Value& ack) {
     }
     if (retry) return;
     if (!net::flagOf(ack, "ok")) {
-        const std::string request = net::textOf(ack, "request"), why = net::textOf(ack, "error");
-        qe::log("The server refused %s: %s", request.c_str(), why.c_str());
-        // A refused join would leave the player waiting for a match that never comes.
-        if (request == "join")
-            onMain([why] { qe::messageBox(why.empty() ? kUnreachable : why, "Connection"); });
-        if (ack.HasMember("coins"))
-            deliver("Java_com_vessik_ParseX_coins",
-                    net::JsonText().array().num(net::intOf(ack, "coins")).endArray().text());
+        const std::string why = socketRefusal(ack);
         if (voice)
             deliver("Java_com_vessik_ParseX_requestRefused", net::JsonText()
                                                                  .array()
@@ -530,15 +538,7 @@ void ServerJava::onSocketMessage(const std::string& text) {
     } else if (type == "autoPilot") {
         deliver("Java_com_vessik_ParseX_notifAutoPilot");
     } else if (type == "error") {
-        const std::string request = net::textOf(m, "request"), why = net::textOf(m, "error");
-        qe::log("The server refused %s: %s", request.c_str(), why.c_str());
-        // A refused join would leave the player waiting for a match that never comes: the
-        // reason is shown, and the loading overlay's cancel button leads back.
-        if (request == "join")
-            onMain([why] { qe::messageBox(why.empty() ? kUnreachable : why, "Connection"); });
-        if (m.HasMember("coins"))
-            deliver("Java_com_vessik_ParseX_coins",
-                    net::JsonText().array().num(net::intOf(m, "coins")).endArray().text());
+        socketRefusal(m);
     } else if (!handleMultiplayerPush(*this, type, m)) {
         qe::log("Unknown server message \"%s\"", type.c_str());
     }

@@ -128,9 +128,10 @@ class ServerJava {
         std::string id, json;
         std::chrono::steady_clock::time_point sent;
     };
-    std::deque<Action> socketActions_;        // under mutex_: sent, not yet answered
-    void onAck(const rapidjson::Value& ack);  // socket thread
-    void onTick();                            // socket thread
+    std::deque<Action> socketActions_;                     // under mutex_: sent, not yet answered
+    void onAck(const rapidjson::Value& ack);               // socket thread
+    std::string socketRefusal(const rapidjson::Value& m);  // socket thread
+    void onTick();                                         // socket thread
     std::unique_ptr<net::Socket> socket_;
     bool stopping_ = false;          // under mutex_
     std::condition_variable woken_;  // a back-off cut short by the shutdown

@@ -202,6 +202,40 @@ std::optional<Play> choosePlay(const rapidjson::Value& match, int chip, Style st
     return best;
 }
 
+rapidjson::Document parseJson(const std::string& text) {
+    rapidjson::Document d;
+    d.Parse(text.c_str());
+    if (d.HasParseError() || !d.IsObject()) d.SetObject();
+    return d;
+}
+
+std::string textField(const rapidjson::Value& v, const char* key) {
+    return v.IsObject() && v.HasMember(key) && v[key].IsString() ? v[key].GetString() : "";
+}
+
+RoomOfTwo makeRoomOfTwo(ServerProcess& server, const OnlineGame& creator,
+                        const OnlineGame& member) {
+    RoomOfTwo r;
+    auto made = server.request("POST", "/v1/rooms", creator.token(), R"({"title":"Friday"})");
+    if (made.first != 200) return r;
+    const std::string room = textField(parseJson(made.second)["room"], "roomId");
+    auto profile = parseJson(server.request("GET", "/v1/profile", member.token()).second);
+    const std::string invitation = textField(profile["player"], "invitationId");
+    if (server.request("POST", "/v1/rooms/" + room + "/invitations", creator.token(),
+                       R"({"invitationIds":[")" + invitation + "\"]}")
+                .first != 200 ||
+        server.request("POST", "/v1/invitations/" + room, member.token(),
+                       R"({"status":"accepted"})")
+                .first != 200)
+        return r;
+    r.room = room;
+    r.memberService = textField(profile["player"], "serviceId");
+    r.creatorService =
+        textField(parseJson(server.request("GET", "/v1/profile", creator.token()).second)["player"],
+                  "serviceId");
+    return r;
+}
+
 std::string boardText(const rapidjson::Value& match) {
     std::string text;
     if (!match.IsObject() || !match.HasMember("board")) return text;

@@ -93,5 +93,18 @@ class OnlineGame {
     std::unique_ptr<GameProcess> game_;
 };
 
+// A JSON text read (an object that is not one is empty), and a text field of an object ("" when
+// it has none).
+rapidjson::Document parseJson(const std::string& text);
+std::string textField(const rapidjson::Value& v, const char* key);
+
+// A room of `creator` with `member` invited and accepted, made through the server's API (both
+// games signed in): the room's id and both players' service ids; an empty room id when the
+// server refused a step.
+struct RoomOfTwo {
+    std::string room, creatorService, memberService;
+};
+RoomOfTwo makeRoomOfTwo(ServerProcess& server, const OnlineGame& creator, const OnlineGame& member);
+
 // The board as one comparable text: card, chip owner and sequence flag of every cell.
 std::string boardText(const rapidjson::Value& match);

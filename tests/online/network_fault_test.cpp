@@ -93,13 +93,11 @@ double secondsSince(Clock::time_point t) {
 }
 
 rapidjson::Document parse(const std::string& text) {
-    rapidjson::Document d;
-    d.Parse(text.c_str());
-    return d;
+    return parseJson(text);
 }
 
 std::string str(const rapidjson::Value& v, const char* key) {
-    return v.IsObject() && v.HasMember(key) && v[key].IsString() ? v[key].GetString() : "";
+    return textField(v, key);
 }
 
 int integer(const rapidjson::Value& v, const char* key, int otherwise = -1) {

@@ -19,13 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 rapidjson::Document parse(const std::string& text) {
-    rapidjson::Document d;
-    d.Parse(text.c_str());
-    return d;
-}
-
-std::string str(const rapidjson::Value& v, const char* key) {
-    return v.IsObject() && v.HasMember(key) && v[key].IsString() ? v[key].GetString() : "";
+    return parseJson(text);
 }
 
 std::string readFile(const std::string& path) {
@@ -51,25 +45,10 @@ class RoomOutbox : public ::testing::Test {
         ASSERT_TRUE(bob.sync());
         ann.advance(3);
         bob.advance(3);
-        auto [status, body] =
-            server.request("POST", "/v1/rooms", ann.token(), R"({"title":"Friday"})");
-        ASSERT_EQ(status, 200) << body;
-        room = str(parse(body)["room"], "roomId");
-        auto profile = parse(server.request("GET", "/v1/profile", bob.token()).second);
-        ASSERT_EQ(
-            server
-                .request("POST", "/v1/rooms/" + room + "/invitations", ann.token(),
-                         R"({"invitationIds":[")" + str(profile["player"], "invitationId") + "\"]}")
-                .first,
-            200);
-        ASSERT_EQ(
-            server
-                .request("POST", "/v1/invitations/" + room, bob.token(), R"({"status":"accepted"})")
-                .first,
-            200);
-        const std::string bobService = str(profile["player"], "serviceId");
-        const std::string annService = str(
-            parse(server.request("GET", "/v1/profile", ann.token()).second)["player"], "serviceId");
+        const RoomOfTwo made = makeRoomOfTwo(server, ann, bob);
+        ASSERT_FALSE(made.room.empty()) << "the room is made and Bob in it";
+        room = made.room;
+        const std::string bobService = made.memberService, annService = made.creatorService;
         // Ann deals; Bob resumes the match from the stored lists.
         ASSERT_TRUE(open(ann, 0, bobService));
         for (int i = 0; i < 4; ++i) {
@@ -158,9 +137,9 @@ TEST_F(RoomOutbox, ARecordLeftUnansweredAtQuitIsSentByTheNextLaunch) {
     auto kept = parse(readFile(outboxFile()));
     ASSERT_TRUE(kept.IsObject() && kept["records"].IsArray() && kept["records"].Size() == 1u)
         << readFile(outboxFile());
-    const std::string actionId = str(kept["records"][0], "actionId");
-    const std::string body = str(kept["records"][0], "body");
-    EXPECT_EQ(str(kept["records"][0], "target"), "/v1/rooms/" + room + "/match/records");
+    const std::string actionId = textField(kept["records"][0], "actionId");
+    const std::string body = textField(kept["records"][0], "body");
+    EXPECT_EQ(textField(kept["records"][0], "target"), "/v1/rooms/" + room + "/match/records");
     ann.advance(0.5);  // the move's frames, before the player quits
     EXPECT_EQ(ann.restart(), 0) << "the game quits while its record waits";
     EXPECT_EQ(serverRecords(), 1) << "nothing reached the server";

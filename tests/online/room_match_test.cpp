@@ -11,13 +11,7 @@
 namespace {
 
 rapidjson::Document parse(const std::string& text) {
-    rapidjson::Document d;
-    d.Parse(text.c_str());
-    return d;
-}
-
-std::string str(const rapidjson::Value& v, const char* key) {
-    return v.IsObject() && v.HasMember(key) && v[key].IsString() ? v[key].GetString() : "";
+    return parseJson(text);
 }
 
 size_t boardRecords(OnlineGame& g) {
@@ -32,25 +26,11 @@ class RoomMatchOnline : public ::testing::Test {
         ASSERT_TRUE(bob.sync());
         ann.advance(3);
         bob.advance(3);
-        auto [status, body] =
-            server.request("POST", "/v1/rooms", ann.token(), R"({"title":"Friday"})");
-        ASSERT_EQ(status, 200) << body;
-        room = str(parse(body)["room"], "roomId");
-        auto profile = parse(server.request("GET", "/v1/profile", bob.token()).second);
-        const std::string invitation = str(profile["player"], "invitationId");
-        bobService = str(profile["player"], "serviceId");
-        ASSERT_EQ(server
-                      .request("POST", "/v1/rooms/" + room + "/invitations", ann.token(),
-                               R"({"invitationIds":[")" + invitation + "\"]}")
-                      .first,
-                  200);
-        ASSERT_EQ(
-            server
-                .request("POST", "/v1/invitations/" + room, bob.token(), R"({"status":"accepted"})")
-                .first,
-            200);
-        annService = str(parse(server.request("GET", "/v1/profile", ann.token()).second)["player"],
-                         "serviceId");
+        const RoomOfTwo made = makeRoomOfTwo(server, ann, bob);
+        ASSERT_FALSE(made.room.empty()) << "the room is made and Bob in it";
+        room = made.room;
+        annService = made.creatorService;
+        bobService = made.memberService;
     }
     bool open(OnlineGame& g, int myTurn) {
         const std::string other = myTurn == 0 ? bobService : annService;
