@@ -8,9 +8,24 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/base/Json.h"
+#include "engine/base/Log.h"
+
 namespace services::net {
+
+// The one reading rule for what the server sends: iterative, bounded in size and depth, so no
+// answer or push can exhaust the stack. False (logged, and `d` an empty object) when `text`
+// is not such a JSON text.
+inline bool readJson(std::string_view text, rapidjson::Document& d) {
+    std::string error;
+    if (qe::parseJson(text, d, error, qe::JsonLimits{4u << 20, 64})) return true;
+    qe::log("The server sent what is not JSON: %s", error.c_str());
+    d.SetObject();
+    return false;
+}
 
 class JsonText {
   public:

@@ -68,8 +68,8 @@ std::string OutboxFile::format(const std::vector<Entry>& entries) {
 std::vector<OutboxFile::Entry> OutboxFile::parse(const std::string& text, std::string& problem) {
     std::vector<Entry> out;
     rapidjson::Document d;
-    d.Parse(text.c_str(), text.size());
-    if (d.HasParseError() || !d.IsObject() || !d.HasMember("records") || !d["records"].IsArray()) {
+    if (!net::readJson(text, d) || !d.IsObject() || !d.HasMember("records") ||
+        !d["records"].IsArray()) {
         problem = "it is not a JSON object with a \"records\" list";
         return out;
     }

@@ -35,8 +35,7 @@ std::string cb(const char* name) {
 
 rapidjson::Document parse(const net::HttpReply& r) {
     rapidjson::Document d;
-    d.Parse(r.body.c_str());
-    if (d.HasParseError()) d.SetObject();
+    net::readJson(r.body, d);
     return d;
 }
 

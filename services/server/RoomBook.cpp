@@ -104,8 +104,8 @@ void refreshRoomsList(ServerJava& java) {
                  {}, [&java, asked, professional](const net::HttpReply& r) {
                      if (!r.ok()) return;  // the list on show stays as it is
                      rapidjson::Document d;
-                     d.Parse(r.body.c_str());
-                     if (d.HasParseError() || !d.IsObject() || !d.HasMember("rooms")) return;
+                     if (!net::readJson(r.body, d) || !d.IsObject() || !d.HasMember("rooms"))
+                         return;
                      java.rooms().takeList(professional, d["rooms"]);
                      const std::string records =
                          net::JsonText()

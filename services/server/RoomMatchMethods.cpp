@@ -49,8 +49,7 @@ std::string path(const std::string& room, const char* tail = "") {
 
 rapidjson::Document parse(const net::HttpReply& r) {
     rapidjson::Document d;
-    d.Parse(r.body.c_str());
-    if (d.HasParseError() || !d.IsObject()) d.SetObject();
+    if (!net::readJson(r.body, d) || !d.IsObject()) d.SetObject();
     return d;
 }
 
@@ -153,8 +152,8 @@ void registerRoomMatches(ServerJava& java) {
                 if (r.ok()) j->rooms().setMatch(room, true);
                 j->onMain([room, ok = r.ok(), body = r.body] {
                     rapidjson::Document d;
-                    d.Parse(body.c_str());
-                    if (!ok || d.HasParseError() || !d.IsObject()) {
+                    const bool read = net::readJson(body, d);
+                    if (!ok || !read || !d.IsObject()) {
                         deliverNow(cb("notifMatchReady"), "[false]");
                         deliverNow(cb("notifMatchNotCreated"));
                         return;
@@ -175,8 +174,8 @@ void registerRoomMatches(ServerJava& java) {
             j->onMain([room, ok = r.ok(), body = r.body] {
                 if (followed().room != room) return;  // another room was opened since
                 rapidjson::Document d;
-                d.Parse(body.c_str());
-                if (!ok || d.HasParseError() || !d.IsObject()) {
+                const bool read = net::readJson(body, d);
+                if (!ok || !read || !d.IsObject()) {
                     deliverNow(cb("notifMatchReady"), "[false]");
                     return;
                 }

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <random>
+#include <string_view>
 #include <thread>
 
 #include "engine/base/Log.h"
@@ -178,9 +181,16 @@ bool ServerJava::signIn(bool* answered) {
         return false;
     }
     rapidjson::Document d;
-    d.Parse(r.body.c_str());
+    const bool read = net::readJson(r.body, d);
     const std::string token = net::textOf(d, "token");
-    if (d.HasParseError() || token.empty() || !d.HasMember("player")) {
+    // The token goes into a header line: only the characters of a bearer token.
+    const bool tokenFits =
+        !token.empty() && token.size() <= 512 &&
+        std::all_of(token.begin(), token.end(), [](unsigned char c) {
+            return std::isalnum(c) ||
+                   std::string_view("-._~+/=").find(static_cast<char>(c)) != std::string_view::npos;
+        });
+    if (!read || !tokenFits || !d.HasMember("player")) {
         qe::log("The server's sign-in answer is not understood");
         return false;
     }
@@ -240,18 +250,34 @@ bool ServerJava::signIn(bool* answered) {
     return true;
 }
 
-// The player's counters as the server holds them become the stored ones.
+// The player's counters as the server holds them become the stored ones, only when every one
+// is a whole number the game's counters can hold (the score is twice the experience): a
+// profile with a field of another type or out of range is logged and changes nothing.
 void ServerJava::applyProfile(const rapidjson::Value& p) {
+    constexpr std::int64_t kMost = 0x7fffffff;
+    std::int64_t counters[4] = {};
+    const char* names[4] = {"coins", "xp", "wins", "losses"};
+    for (int i = 0; i < 4; ++i) {
+        const auto it = p.IsObject() ? p.FindMember(names[i]) : p.MemberEnd();
+        const std::int64_t most = i == 1 ? kMost / 2 : kMost;
+        if (!p.IsObject() || it == p.MemberEnd() || !it->value.IsInt64() ||
+            it->value.GetInt64() < 0 || it->value.GetInt64() > most) {
+            qe::log("The server's player counters are not understood (%s); kept as they were",
+                    names[i]);
+            return;
+        }
+        counters[i] = it->value.GetInt64();
+    }
     ServerProfile prof;
     prof.playerId = net::textOf(p, "playerId");
     prof.serviceId = net::textOf(p, "serviceId");
     prof.invitationId = net::textOf(p, "invitationId");
     prof.name = net::textOf(p, "name");
     prof.picture = net::textOf(p, "picture");
-    prof.coins = net::intOf(p, "coins");
-    prof.xp = net::intOf(p, "xp");
-    prof.wins = net::intOf(p, "wins");
-    prof.losses = net::intOf(p, "losses");
+    prof.coins = counters[0];
+    prof.xp = counters[1];
+    prof.wins = counters[2];
+    prof.losses = counters[3];
     {
         std::lock_guard lock(mutex_);
         profile_ = prof;
@@ -294,8 +320,7 @@ void ServerJava::enqueue(Outgoing out, ReplyHandler onReply) {
         // them the stored ones.
         if (r.ok() && r.body.find("\"player\"") != std::string::npos) {
             rapidjson::Document d;
-            d.Parse(r.body.c_str());
-            if (!d.HasParseError() && d.IsObject() && d.HasMember("player") &&
+            if (net::readJson(r.body, d) && d.IsObject() && d.HasMember("player") &&
                 d["player"].IsObject())
                 applyProfile(d["player"]);
         }
@@ -493,8 +518,7 @@ void ServerJava::setMatchId(const std::string& id) {
 // Socket thread: the server's pushes, in the order they came.
 void ServerJava::onSocketMessage(const std::string& text) {
     rapidjson::Document m;
-    m.Parse(text.c_str());
-    if (m.HasParseError() || !m.IsObject()) {
+    if (!net::readJson(text, m) || !m.IsObject()) {
         qe::log("The server sent a message that is not JSON");
         return;
     }
@@ -520,10 +544,10 @@ void ServerJava::onSocketMessage(const std::string& text) {
     } else if (type == "invitation") {
         request("GET", "/v1/invitations", {}, [this](const net::HttpReply& r) {
             rapidjson::Document d;
-            d.Parse(r.body.c_str());
-            if (r.ok() && !d.HasParseError() && d.IsObject() && d.HasMember("invitations"))
+            const bool read = net::readJson(r.body, d);
+            if (r.ok() && read && d.IsObject() && d.HasMember("invitations"))
                 rooms_.takeInvitations(d["invitations"]);
-            if (r.ok() && !d.HasParseError())
+            if (r.ok() && read)
                 deliver("Java_com_vessik_ParseX_setAllInvitersData",
                         net::JsonText()
                             .array()
