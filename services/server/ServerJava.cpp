@@ -536,7 +536,9 @@ void ServerJava::onSocketMessage(const std::string& text) {
         lastSeq_ = seq;
     }
     if (type == "pong") {
-        onMain([this] { --pending_; });
+        onMain([this] {
+            if (std::exchange(pongAwaited_, false)) --pending_;
+        });
     } else if (type == "ack") {
         onAck(m);
     } else if (type == "profile") {
@@ -579,14 +581,20 @@ bool ServerJava::sync(double seconds) {
         std::lock_guard lock(mutex_);
         socketUp = socket_ != nullptr;
     }
-    if (socketUp) {
+    // One ping awaited at a time: a pong lost with a dropped connection is given up when the
+    // wait ends, so it holds no later sync.
+    if (socketUp && !pongAwaited_) {
+        pongAwaited_ = true;
         ++pending_;
         sendSocket(R"({"type":"ping"})");
     }
     for (;;) {
         director.processMainThreadQueue();
         if (pending_ <= 0 && actionsPending() == 0) break;
-        if (waitingForServer_ || std::chrono::steady_clock::now() >= deadline) return false;
+        if (waitingForServer_ || std::chrono::steady_clock::now() >= deadline) {
+            if (std::exchange(pongAwaited_, false)) --pending_;
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     qe::AutomationDriver::advanceFrames(1);

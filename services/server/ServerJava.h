@@ -139,6 +139,7 @@ class ServerJava {
     RoomBook rooms_;
     std::unique_ptr<net::Worker> worker_;
     std::atomic<int> pending_{0};
+    bool pongAwaited_ = false;  // main thread: the sync's ping is out
     std::atomic<bool> waitingForServer_{false};
     std::string actionPrefix_;  // random, one per launch
     std::atomic<std::uint64_t> actionCount_{0};
