@@ -19,7 +19,9 @@ Outcome<JsonIn> JsonIn::parse(std::string_view text) {
         in.doc_.SetObject();
         return in;
     }
-    in.doc_.Parse<rapidjson::kParseStopWhenDoneFlag>(text.data(), text.size());
+    // Iterative (no input can exhaust the stack), UTF-8 checked, and nothing after the value.
+    in.doc_.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(
+        text.data(), text.size());
     if (in.doc_.HasParseError())
         return bad(std::string("The body is not JSON: ") +
                    rapidjson::GetParseError_En(in.doc_.GetParseError()));

@@ -69,6 +69,21 @@ TEST_P(ApiTest, CoinsChangeOnlyThroughTheLedgerAndNeverBelowZero) {
     EXPECT_EQ(coins(a), 60 + 750);
 }
 
+// A body is one JSON object and nothing after it, in UTF-8; a deeply nested one is refused
+// as any other bad body, with or without a token, and changes nothing.
+TEST_P(ApiTest, BodiesAreReadStrictlyAndNoNestingExhaustsTheServer) {
+    Device a = signIn("device-a", "Ann");
+    const std::string deep(150000, '[');
+    for (const std::string& body :
+         {std::string(R"({"what":"hint"}garbage)"), std::string(R"({"what":"hint"} {})"),
+          std::string("{\"what\":\"h\xffnt\"}"), deep}) {
+        EXPECT_EQ(call("POST", "/v1/coins/spend", a.token, body).status, 400) << body.substr(0, 30);
+        EXPECT_NE(call("POST", "/v1/me/picture/x", "", body).status, 200);
+    }
+    EXPECT_EQ(coins(a), 1000);
+    EXPECT_EQ(call("POST", "/v1/coins/spend", a.token, "{\"what\":\"hint\"}\n").status, 200);
+}
+
 // The prices and rewards come from the settings, under their keys, with the sign-in and the
 // profile; what is not a price (the starting coins, the caps) stays on the server.
 TEST_P(ApiTest, SignInAndProfileCarryThePricesOfTheSettings) {
