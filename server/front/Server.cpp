@@ -427,16 +427,6 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
     void onMessage() {
         const auto data = buffer_.cdata();
         const std::string_view text(static_cast<const char*>(data.data()), data.size());
-        if (text.starts_with(R"({"type":"resume")")) {
-            auto in = JsonIn::parse(text);
-            auto after = in ? in->integer("after", 0, INT64_MAX, 0) : Outcome<std::int64_t>(0);
-            auto stream = in ? in->text("stream", 32, false) : Outcome<std::string>("");
-            buffer_.consume(buffer_.size());
-            // Numbers of another process (or of this one before a restart) mean nothing.
-            if (stream && stream.value() == s_.stream)
-                s_.inDomain([&] { s_.resume(player_, after ? after.value() : 0, *this); });
-            return read();
-        }
         if (!s_.allow(player_)) {
             buffer_.consume(buffer_.size());
             static const Text limited =
@@ -448,6 +438,18 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
         buffer_.consume(buffer_.size());
         if (!m) {
             queue(shared(socketError("", m.fault())));
+            return read();
+        }
+        // What the socket's device missed, once per socket: a connection's first message
+        // after it opens. Numbers of another process (or of this one before a restart) mean
+        // nothing.
+        if (m->type == "resume") {
+            if (resumed_) return read();
+            resumed_ = true;
+            auto after = m->in.integer("after", 0, INT64_MAX, 0);
+            auto stream = m->in.text("stream", 32, false);
+            if (after && stream && stream.value() == s_.stream)
+                s_.inDomain([&] { s_.resume(player_, after.value(), *this); });
             return read();
         }
         if (m->type == "ping") {
@@ -507,7 +509,7 @@ class WsSession : public Closable, public std::enable_shared_from_this<WsSession
     beast::flat_buffer buffer_;
     std::vector<Text> outbox_;  // mostly one at a time; a deque costs 600 bytes empty
     Id player_;
-    bool registered_ = false, accepted_ = false, closing_ = false;
+    bool registered_ = false, accepted_ = false, closing_ = false, resumed_ = false;
     bool decided_ = false;  // opened or refused; in the domain
 };
 

@@ -112,6 +112,40 @@ TEST(ServerProcess, LimitsOnSocketsRequestsAndMessageSize) {
     std::filesystem::remove_all(dir);
 }
 
+// A socket's device gets what it missed once: the first resume on a socket sends the kept
+// pushes again (a JSON object of any key order), a second one on it sends nothing.
+TEST(ServerProcess, AResumeIsServedOncePerSocket) {
+    const auto dir = freshDir("quintara-server-resume");
+    {
+        ServerProcess server(dir);
+        ASSERT_NE(server.port(), 0);
+        Device device(server.port(), "device-r");
+        for (int i = 0; i < 3; ++i)
+            request(server.port(), http::verb::post, "/v1/coins/spend", R"({"what":"hint"})",
+                    device.token);
+        std::string stream;
+        for (int i = 0; i < 3; ++i) {
+            auto push = device.next("profile");
+            ASSERT_TRUE(push.IsObject());
+            stream = push["stream"].GetString();
+        }
+        const std::string resume =
+            R"({ "after": 0, "stream": ")" + stream + R"(", "type": "resume" })";
+        for (int i = 0; i < 3; ++i) device.send(resume);
+        device.send(R"({"type":"ping"})");
+        int again = 0;
+        for (;;) {
+            auto m = device.receive();
+            ASSERT_TRUE(m.IsObject());
+            if (std::string(m["type"].GetString()) == "pong") break;
+            again += std::string(m["type"].GetString()) == "profile";
+        }
+        EXPECT_EQ(again, 3) << "the three pushes once, for the first resume only";
+        EXPECT_EQ(server.terminate(), 0);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ServerProcess, APictureHasABodyLimitOfItsOwnAndIsServedAsPng) {
     const auto dir = freshDir("quintara-server-picture");
     std::ofstream(dir / "settings.json") << R"({"maxBodyBytes": 4096, "maxPictureBytes": 65536})";
