@@ -11,6 +11,7 @@
 #include "core/rules/seating.h"
 #include "engine/base/Json.h"
 #include "engine/base/Log.h"
+#include "engine/platform/Platform.h"
 #include "game/core/KXGameplay.h"
 #include "game/core/KXSharedData.h"
 #include "game/online/KXMultiplayerBridge.h"
@@ -174,9 +175,10 @@ void endHere(KXGameplay* scene, const ServerState& s) {
     if (s.reason == "left") {
         if (s.leaver == s.myTurn) {
             // Away too long: the others won on the server.
+            // Told in a box: the winner's own notice follows on the table.
             scene->unschedule("countDown");
-            scene->dropDownNotification(localised("You were away too long: the match is lost"),
-                                        false);
+            qe::messageBox(localised("You were away too long: the match is lost"),
+                           localised("Ooops!"));
             scene->annouceWinner(s.winnerChip != 0
                                      ? s.winnerChip
                                      : rules::chipForTurn(players, (s.myTurn + 1) % players));

@@ -151,6 +151,10 @@ TEST_F(ReceivedRecords, AMatchLostWhileAwayEndsAsALoss) {
     auto m = game.send(R"({"cmd":"match"})");
     EXPECT_TRUE(m["gameOver"].GetBool());
     EXPECT_EQ(m["winnerChip"].GetInt(), 1);
+    auto boxes = game.send(R"({"cmd":"messageboxes"})");
+    ASSERT_EQ(boxes["shown"].Size(), 1u);
+    EXPECT_STREQ(boxes["shown"][0]["text"].GetString(),
+                 "You were away too long: the match is lost.");
 }
 
 }  // namespace
