@@ -2,7 +2,7 @@
 # Builds the Debian packages from a release build with cpack into a temporary folder, checks
 # their metadata and contents (dpkg-deb -I/-c), runs lintian, then unpacks them into temporary
 # roots and runs what they hold: the game headless through one automation command, the server
-# on a free loopback port until /healthz answers. Everything it starts is stopped on exit.
+# on a loopback port it picks itself until /healthz answers. Everything it starts is stopped on exit.
 #
 #   package_test.sh <build dir> <version> <private lib dir> <server: ON|OFF>
 set -uo pipefail
@@ -184,25 +184,26 @@ else
     expect "unpacked server: --version names $version" \
         grep -qF "$version" <<<"$(timeout 20 "$sprogram" --version)"
 
-    # A free loopback port: one nothing answers on.
-    port=
-    for _ in $(seq 20); do
-        p=$((20000 + RANDOM % 40000))
-        if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then port=$p; break; fi
-    done
+    # The server picks its port and tells it.
     mkdir -p "$work/server-data"
-    "$sprogram" --listen "127.0.0.1:$port" --db "sqlite:$work/server-data/quintara.db" \
+    rm -f "$work/server-port"
+    "$sprogram" --listen "127.0.0.1:0" --port-file "$work/server-port" \
+        --db "sqlite:$work/server-data/quintara.db" \
         --settings "$sroot/etc/quintara-server/settings.json" \
         --cards "$sroot/usr/share/quintara-server/card.plist" >"$work/server.log" 2>&1 &
     server_pid=$!
+    port=
     healthy=no
     for _ in $(seq 100); do
-        status=$(
-            exec 3<>"/dev/tcp/127.0.0.1/$port" || exit
-            printf 'GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
-            timeout 5 head -n1 <&3
-        ) 2>/dev/null
-        case $status in "HTTP/1.1 200"*) healthy=yes; break ;; esac
+        [ -n "$port" ] || port=$(cat "$work/server-port" 2>/dev/null || true)
+        if [ -n "$port" ]; then
+            status=$(
+                exec 3<>"/dev/tcp/127.0.0.1/$port" || exit
+                printf 'GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
+                timeout 5 head -n1 <&3
+            ) 2>/dev/null
+            case $status in "HTTP/1.1 200"*) healthy=yes; break ;; esac
+        fi
         kill -0 "$server_pid" 2>/dev/null || break
         sleep 0.2
     done
