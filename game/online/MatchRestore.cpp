@@ -114,16 +114,12 @@ std::optional<ServerState> readState(KXGameplay* scene, const std::string& json)
     return s;
 }
 
-bool isCornerCell(int x, int y) {
-    return (x == 0 || x == 9) && (y == 0 || y == 9);
-}
-
 // The cells as the server has them; true when any changed.
 bool layBoard(KXGameplay* scene, const ServerState& s) {
     bool changed = false;
     for (int x = 0; x < 10; ++x)
         for (int y = 0; y < 10; ++y) {
-            if (isCornerCell(x, y)) continue;
+            if (rules::isCornerPosition(x, y)) continue;
             const std::size_t i = static_cast<std::size_t>(x * 10 + y);
             const rules::Cell& now = scene->boardState.at(x, y);
             const int chip = s.chips[i];
@@ -239,9 +235,7 @@ bool restoreMatchState(KXGameplay* scene, const std::string& json) {
         }
         if (scene->nextCardSprite) scene->nextCardSprite->setVisible(true);
     } else {
-        scene->unschedule("countDown");
-        scene->moveSeconds = KXGameplay::kMoveSeconds;
-        scene->localSeat->setCounter(scene->moveSeconds);
+        stopLocalTimer(scene);
         if (scene->nextCardSprite) scene->nextCardSprite->setVisible(false);
     }
     if (changed) {

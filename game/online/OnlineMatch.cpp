@@ -94,6 +94,12 @@ void startLocalTimer(KXGameplay* scene) {
     scene->schedule([scene](float dt) { scene->countDown(dt); }, 1.0f, "countDown");
 }
 
+void stopLocalTimer(KXGameplay* scene) {
+    scene->unschedule("countDown");
+    scene->moveSeconds = KXGameplay::kMoveSeconds;
+    scene->localSeat->setCounter(scene->moveSeconds);
+}
+
 void checkEmptyDeck(KXGameplay* scene) {
     if (!scene->fullCardDeck.empty() || scene->gameOver) return;
     for (int chip = 1; chip <= 3; ++chip)
@@ -186,9 +192,7 @@ namespace {
 // goes to the other devices, the card leaves the hand.
 void sendRealTime(KXGameplay* scene, const std::string& record, Card* played,
                   const std::string& playedName) {
-    scene->unschedule("countDown");
-    scene->moveSeconds = KXGameplay::kMoveSeconds;
-    scene->localSeat->setCounter(scene->moveSeconds);
+    stopLocalTimer(scene);
     // The record names the converted card; the Java side tells the server the real one.
     if (!playedName.empty())
         javacall::callVoid(KXMultiplayerBridge::kClass, "setPlayedCard", "(Ljava/lang/String;)V",
@@ -210,9 +214,7 @@ void applyPass(KXGameplay* scene, const std::string& text) {
         if (scene->nextCardSprite) scene->nextCardSprite->setVisible(true);
         startLocalTimer(scene);
     } else if (wasMine) {
-        scene->unschedule("countDown");
-        scene->moveSeconds = KXGameplay::kMoveSeconds;
-        scene->localSeat->setCounter(scene->moveSeconds);
+        stopLocalTimer(scene);
         if (scene->nextCardSprite) scene->nextCardSprite->setVisible(false);
         scene->dropDownNotification(localised("You Lose your turn beacuse you took so long"), true);
     }

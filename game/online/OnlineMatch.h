@@ -44,8 +44,9 @@ void playerLeft(KXGameplay* scene, const std::string& name);
 // every seat.
 void seatPlayers(KXGameplay* scene, int count, bool filePictures);
 bool localMoves(const KXGameplay* scene);
-// The local move timer from 30, one tick a second.
+// The local move timer from 30, one tick a second; stopped, it shows 30 again.
 void startLocalTimer(KXGameplay* scene);
+void stopLocalTimer(KXGameplay* scene);
 // The card at `position` of the deck becomes the next card; nothing outside the deck.
 void takeNextCard(KXGameplay* scene, int position, bool visible);
 // The end-of-deck rule after every move made or applied.

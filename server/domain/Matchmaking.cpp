@@ -105,13 +105,22 @@ void Matchmaking::remember(Id player, const std::string& action, const std::stri
 }
 
 Outcome<Done> Matchmaking::answer(Id player, const std::string& request, const std::string& action,
-                                  const Outcome<Done>& done, const std::string& matchId, int index,
-                                  bool pushNow) {
+                                  const Outcome<Done>& done, const std::string& matchId,
+                                  int index) {
     if (action.empty()) return done;
     const std::string text = ackText(request, action, done, matchId, index);
     if (done || !transient(done.fault())) remember(player, action, text);
-    if (pushNow) ctx_.fanout.push(player, text);
+    ctx_.fanout.push(player, text);
     return Done{};
+}
+
+std::function<void()> Matchmaking::acceptLater(Id player, const std::string& request,
+                                               const std::string& action,
+                                               const std::string& matchId, int index) {
+    if (action.empty()) return nullptr;
+    const std::string text = ackText(request, action, Done{}, matchId, index);
+    remember(player, action, text);
+    return [this, player, text] { ctx_.fanout.push(player, text); };
 }
 
 // ---------------------------------------------------------------------------------------
@@ -417,11 +426,7 @@ Outcome<Done> Matchmaking::dealHere(const PlayerRow& me, const std::string& matc
     for (int p : positions.value()) out.num(p);
     out.endArray().end();
     pushAll(match, out.text(), me.id);
-    answer(me.id, "deal", action, Done{}, matchId, -1, false);
-    const std::string ack = ackText("deal", action, Done{}, matchId, -1);
-    std::function<void()> acked;
-    if (!action.empty()) acked = [this, player = me.id, ack] { ctx_.fanout.push(player, ack); };
-    persistHead(match, std::move(acked));
+    persistHead(match, acceptLater(me.id, "deal", action, matchId, -1));
     return Done{};
 }
 
@@ -482,11 +487,8 @@ Outcome<Done> Matchmaking::relayHere(const PlayerRow& me, const std::string& mat
         tellRecord(match, r, index);
         ++relayed_;
         match.deadline = ctx_.now() + ctx_.settings.turnSeconds;
-        answer(me.id, "relay", action, Done{}, matchId, index, false);
-        const std::string ack = ackText("relay", action, Done{}, matchId, index);
         // The mover hears that its record holds once it is durable.
-        std::function<void()> acked;
-        if (!action.empty()) acked = [this, player = me.id, ack] { ctx_.fanout.push(player, ack); };
+        std::function<void()> acked = acceptLater(me.id, "relay", action, matchId, index);
         if (applied->over) {
             finish(match, applied->winnerChip);
             if (acked) acked();

@@ -141,8 +141,13 @@ class Matchmaking {
     // Answers: the first answer of each action, by player, so that a repeat gets it again.
     bool answerAgain(Id player, const std::string& action);
     Outcome<Done> answer(Id player, const std::string& request, const std::string& action,
-                         const Outcome<Done>& done, const std::string& matchId = {}, int index = -1,
-                         bool pushNow = true);
+                         const Outcome<Done>& done, const std::string& matchId = {},
+                         int index = -1);
+    // An accepted action whose ack waits (until its record is durable): kept as its first
+    // answer now, pushed by the function returned (none when the action has no id).
+    std::function<void()> acceptLater(Id player, const std::string& request,
+                                      const std::string& action, const std::string& matchId,
+                                      int index);
     void remember(Id player, const std::string& action, const std::string& text);
 
     // Storage of live matches: the head (seats, deal) when it changes, each record appended.

@@ -60,7 +60,8 @@ std::string cb(const char* name) {
 
 // The digest of the game's own board and pile ("card.plist"): the server refuses a join from
 // a device whose board is not its own. Empty when the file cannot be read (nothing checked).
-std::string boardDigest() {
+// Read once: the content does not change while the game runs.
+std::string readBoardDigest() {
     const qe::ValueMap plist = qe::FileUtils::getInstance().getValueMapFromFile("card.plist");
     auto names = [&plist](const char* key, std::size_t most) {
         std::vector<std::string> out;
@@ -75,6 +76,10 @@ std::string boardDigest() {
     const auto board = names("BoardCards", 100), pile = names("CardsInHand", 1000);
     if (board.size() != 100 || pile.empty()) return {};
     return quintara::rules::layoutDigest(board, pile);
+}
+const std::string& boardDigest() {
+    static const std::string digest = readBoardDigest();
+    return digest;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -106,6 +111,12 @@ std::string stateRequest(const std::string& matchId) {
         .str(matchId)
         .endObject()
         .text();
+}
+
+// The match is over for this device: nothing more to ask about it.
+void endLive() {
+    std::lock_guard lock(live().m);
+    live().over = true;
 }
 
 // Under live().m: asks for the match when the table is in doubt and nothing of this
@@ -213,10 +224,7 @@ void registerMultiplayer(ServerJava& java) {
         return none();
     });
     def("playerQuit", "()V", [j](JNIEnv*, Args) {
-        {
-            std::lock_guard lock(live().m);
-            live().over = true;
-        }
+        endLive();
         const std::string id = j->nextActionId();
         j->sendAction(id, R"({"type":"quit","id":")" + id + "\"}");
         return none();
@@ -309,10 +317,7 @@ bool handleMultiplayerPush(ServerJava& j, const std::string& type, const rapidjs
         return true;
     }
     if (type == "playerLeft") {
-        {
-            std::lock_guard lock(live().m);
-            live().over = true;
-        }
+        endLive();
         j.deliver(cb("PlayerLeft"), oneText(net::textOf(m, "name")));
         return true;
     }
@@ -345,10 +350,7 @@ bool handleMultiplayerPush(ServerJava& j, const std::string& type, const rapidjs
         return true;
     }
     if (type == "matchOver") {
-        {
-            std::lock_guard lock(live().m);
-            live().over = true;
-        }
+        endLive();
         // A draw has no result to report.
         if (net::intOf(m, "winnerChip") == 0) j.onMain([&j] { j.expectMatchResult(false); });
         j.deliver(cb("multiplayerGameEnded"));
